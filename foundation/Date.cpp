@@ -1,0 +1,74 @@
+#include "foundation/Date.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace foundation {
+
+Date Date::now() {
+    using namespace std::chrono;
+    const double unix = duration<double>(system_clock::now().time_since_epoch()).count();
+    return fromUnix(unix);
+}
+
+std::string iso8601(Date d) {
+    const double unix = d.unixTime();
+    if (!std::isfinite(unix) || std::fabs(unix) > 253402300799.0) return "invalid";
+    double whole = std::floor(unix);
+    long long ms = std::llround((unix - whole) * 1000.0);
+    if (ms == 1000) { whole += 1; ms = 0; }
+    const std::time_t t = static_cast<std::time_t>(whole);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    if (ms == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    return buf;
+}
+
+bool parseDate(const std::string& text, Date& out) {
+    if (text.empty()) return false;
+    // Plain Unix seconds.
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end && *end == '\0' && std::isfinite(v)) {
+        out = Date::fromUnix(v);
+        return true;
+    }
+    int Y, M, D, h, m, consumed = 0;
+    double s;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf%n", &Y, &M, &D, &h, &m, &s, &consumed) != 6)
+        return false;
+    const std::string rest = text.substr(static_cast<size_t>(consumed));
+    if (rest != "Z" && rest != "+00:00") return false;
+    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || s < 0 || s >= 61) return false;
+    std::tm tm{};
+    tm.tm_year = Y - 1900;
+    tm.tm_mon = M - 1;
+    tm.tm_mday = D;
+    tm.tm_hour = h;
+    tm.tm_min = m;
+    tm.tm_sec = 0;
+    const std::time_t t = timegm(&tm);
+    out = Date::fromUnix(static_cast<double>(t) + s);
+    return true;
+}
+
+std::string shortTime(Date d) {
+    const double unix = d.unixTime();
+    if (!std::isfinite(unix) || std::fabs(unix) > 253402300799.0) return "--:--";
+    const std::time_t t = static_cast<std::time_t>(std::floor(unix));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    return buf;
+}
+
+}  // namespace foundation

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include "foundation/Format.hpp"
 #include "hud/HUD.hpp"
 

@@ -1,0 +1,104 @@
+#pragma once
+// A widget as the command-line host sees it: type-erased, so the host knows nothing of what the
+// widget shows. The widget's library fills a WidgetBundle; `host::run` drives it.
+#include <any>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Date.hpp"
+#include "host/Platform.hpp"
+#include "host/Widget.hpp"
+#include "ui/View.hpp"
+
+namespace host {
+
+// One timeline entry, erased. `value` holds the widget's own entry type; only the widget's
+// functions look inside it.
+struct EntryHandle {
+    foundation::Date date;
+    bool offline = false;
+    std::string summary;  // one line for people
+    // Members added to the entry's JSON object, in order: a name and a JSON value text each.
+    std::vector<std::pair<std::string, std::string>> jsonMembers;
+    std::any value;
+};
+
+struct WidgetBundle;
+
+// One run of a command: its parsed arguments and where to write.
+struct Invocation {
+    const WidgetBundle& bundle;
+    std::string command;                       // e.g. "timeline"
+    std::vector<std::string> positionals;      // operands, in order
+    std::map<std::string, std::string> options;  // long name without dashes -> value ("" for flags)
+    Platform platform;                         // the system clock and the app group, --container applied
+    std::ostream& out;
+    std::ostream& err;
+
+    bool has(const std::string& option) const { return options.contains(option); }
+    std::optional<std::string> value(const std::string& option) const;
+
+    // Report on stderr as "orvax COMMAND: message" and give the matching exit code.
+    int usageError(const std::string& message) const;  // 2, with a pointer to --help
+    int failure(const std::string& message) const;     // 1
+    int unreadable(const std::string& message) const;  // 2
+};
+
+struct Option {
+    std::string name;       // long name without dashes
+    std::string valueName;  // e.g. "DIR"; empty for a flag
+    std::string help;
+};
+
+// A subcommand. Every command also takes --help and --container DIR.
+struct Command {
+    std::string name;
+    std::string operands;     // usage after the options, e.g. "FILE"
+    std::string summary;      // one line for `orvax --help`
+    std::string description;  // paragraphs for `orvax NAME --help`
+    std::vector<Option> options;
+    std::size_t minOperands = 0, maxOperands = 0;
+    std::function<int(Invocation&)> run;
+};
+
+// Exit codes of every command.
+inline constexpr int exitOK = 0;
+inline constexpr int exitFailure = 1;  // the command ran and the answer is no (e.g. an invalid document)
+inline constexpr int exitUsage = 2;    // bad arguments, or an input that cannot be read
+
+struct WidgetBundle {
+    std::string programName = "orvax";
+    std::string version;
+    WidgetConfiguration configuration;
+
+    // The provider, erased: placeholder(in:), getSnapshot(in:completion:), getTimeline(in:completion:).
+    std::function<EntryHandle(const TimelineProviderContext&, const Platform&)> placeholder;
+    std::function<EntryHandle(const TimelineProviderContext&, const Platform&)> snapshot;
+    std::function<Timeline<EntryHandle>(const TimelineProviderContext&, const Platform&)> timeline;
+
+    // The view of an entry in a family, for the hosts that draw (render, tree, watch, window).
+    // Optional: a bundle without it offers only the text commands.
+    std::function<ui::View(const EntryHandle&, WidgetFamily)> view;
+
+    // Commands of the widget's own (e.g. validate, sample), after the host's in `--help`.
+    std::vector<Command> commands;
+};
+
+// The command-line host: dispatches argv[1] to a host command (timeline, ...) or one of the
+// bundle's; `--help` and `--version` at the top. Returns the process exit code.
+int run(int argc, char** argv, const WidgetBundle& bundle);
+int run(const std::vector<std::string>& args, const WidgetBundle& bundle, std::ostream& out, std::ostream& err);
+
+// The host's own commands. Hosts that draw add theirs here.
+std::vector<Command> hostCommands();
+Command timelineCommand();
+
+// Parses --now: ISO-8601 UTC ("2025-12-09T19:06:40Z") or Unix seconds.
+std::optional<foundation::Date> parseTime(const std::string& text);
+
+}  // namespace host

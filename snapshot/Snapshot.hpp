@@ -88,14 +88,18 @@ struct DecodeError {
     std::string message() const { return path.empty() ? reason : path + ": " + reason; }
 };
 
-// Largest document accepted; larger files count as unreadable.
+// Largest document accepted (16 MiB); larger documents and files fail as too large.
 inline constexpr std::size_t maxDocumentBytes = 16u << 20;
 
 // Decodes strictly: every member required at every level, no null, kinds and integer ranges
 // checked, unknown members ignored but validated as JSON. Never returns a partial record.
+// Also accepted: one leading UTF-8 byte order mark, and integer tokens of any magnitude where a
+// double is expected. Nesting deeper than 1024 levels fails as invalid JSON.
 std::expected<Snapshot, DecodeError> decodeSnapshot(std::string_view bytes);
 
-// Writes every field of every record in declaration order.
-std::string encodeSnapshot(const Snapshot& s);
+// Writes every field of every record in declaration order, as compact JSON that decodes back to
+// an equal record. Fails, naming the member (`cpuHistory[3]: NaN cannot be written as JSON`),
+// when a double is not finite, since JSON has no form for it.
+std::expected<std::string, std::string> encodeSnapshot(const Snapshot& s);
 
 }  // namespace orvax

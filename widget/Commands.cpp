@@ -37,7 +37,9 @@ int runValidate(host::Invocation& inv) {
 }
 
 int runSample(host::Invocation& inv) {
-    inv.out << encodeSnapshot(Snapshot::preview()) << '\n';
+    const auto text = encodeSnapshot(Snapshot::preview());
+    if (!text) return inv.failure(text.error());
+    inv.out << *text << '\n';
     return host::exitOK;
 }
 

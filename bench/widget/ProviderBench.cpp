@@ -43,7 +43,7 @@ void BM_TimelineFromFile(benchmark::State& state) {
     Container c;
     Snapshot s = Snapshot::preview();
     s.timestamp = foundation::Date::fromUnix(1765307200 - 20);
-    const std::string doc = encodeSnapshot(s);
+    const std::string doc = encodeSnapshot(s).value();
     std::ofstream(c.dir / "snapshot.json", std::ios::binary) << doc;
     runTimelines(state, providerFor(c.dir));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
@@ -61,7 +61,7 @@ BENCHMARK(BM_TimelineMissingFile);
 // The fallback after a failed decode: a document that lacks one member at the end.
 void BM_TimelineInvalidDocument(benchmark::State& state) {
     Container c;
-    std::string doc = encodeSnapshot(Snapshot::preview());
+    std::string doc = encodeSnapshot(Snapshot::preview()).value();
     const auto at = doc.find("\"uptime\"");
     if (at != std::string::npos) doc[at + 1] = 'U';
     std::ofstream(c.dir / "snapshot.json", std::ios::binary) << doc;

@@ -192,3 +192,57 @@ TEST(Render, SameInputSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+double gaussianTail(double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); }
+
+TEST(Shadow, BlurredCopyBeneathWithSigmaEqualToTheRadius) {
+    // A half-transparent red square with a black shadow, radius 3 pt, drawn at scale 2 (σ = 6 px).
+    auto square = fill(rectPath({{30, 30}, {40, 40}}), Color::sRGB(1, 0, 0, 0.5));
+    square.shadows = {{Color::black(), 3, 0, 0}};
+    auto r = ui::rasterize({{100, 100}, {square}}, {.scale = 2});
+    // Outside, along the middle row to the right of the square: 0.5 × Gaussian tail of the edge.
+    for (int k = 0; k < 24; k += 2) {
+        const double expected = 0.5 * 255 * gaussianTail((k + 0.5) / 6.0);
+        EXPECT_NEAR(pixel(r, 140 + k, 100).a, expected, 5) << k << " px from the edge";
+    }
+    // Inside: the shadow is not knocked out, so the square shows it through.
+    auto inside = pixel(r, 100, 100);
+    EXPECT_NEAR(inside.a, 255 * (0.5 + 0.5 * 0.5), 3);
+    EXPECT_NEAR(inside.r, 255 * 0.5, 3);
+}
+
+TEST(Shadow, OffsetEachShadowAndOpacity) {
+    auto bar = fill(rectPath({{10, 10}, {10, 10}}), red);
+    bar.shadows = {{Color::sRGB(0, 0, 1, 1), 0.5, 20, 0}, {Color::sRGB(0, 1, 0, 1), 0.5, 0, 20}};
+    auto r = ui::rasterize({{50, 50}, {bar}}, {.scale = 2});
+    EXPECT_GT(pixel(r, 70, 30).b, 250) << "first shadow 20 pt to the right";
+    EXPECT_GT(pixel(r, 30, 70).g, 250) << "second shadow 20 pt below";
+    EXPECT_EQ(pixel(r, 70, 70).a, 0);
+    // Opacity on the item weakens its shadows too.
+    bar.opacity = 0.5;
+    auto faded = ui::rasterize({{50, 50}, {bar}}, {.scale = 2});
+    EXPECT_NEAR(pixel(faded, 70, 30).b, 128, 2);
+    // A shadow from outside the canvas still reaches in; nothing is drawn for a clear one.
+    auto off = fill(rectPath({{-30, 10}, {25, 10}}), red);
+    off.shadows = {{Color::black(), 4, 0, 0}, {Color::clear(), 4, 0, 0}};
+    EXPECT_GT(pixel(ui::rasterize({{50, 50}, {off}}, {.scale = 2}), 1, 30).a, 10);
+}
+
+TEST(Shadow, TextAndStrokesCastShadowsToo) {
+    const ui::TextStyle style{ui::Font::system(16, ui::FontWeight::heavy, ui::FontDesign::monospaced), 0, false};
+    auto m = ui::defaultTextMeasurer().measure("OK", style, std::nullopt, std::nullopt);
+    ui::DisplayItem text{ui::TextItem{m.lines, style, {{5, 5}, m.size}, Color::white(), {}}, {}, 1, {{Color::black(), 0.1, 0, 20}}};
+    auto line = stroke(linePath({5, 40}, {40, 40}), red, {.lineWidth = 2});
+    line.shadows = {{Color::black(), 0.1, 0, 5}};
+    auto r = ui::rasterize({{50, 60}, {text, line}}, {.scale = 1});
+    int darkInk = 0;
+    for (int y = 25; y < 45; ++y)
+        for (int x = 0; x < 30; ++x) darkInk += pixel(r, x, y).a > 128 && pixel(r, x, y).r < 30;
+    EXPECT_GT(darkInk, 20) << "the glyphs' shadow lies 20 pt below them";
+    EXPECT_GT(pixel(r, 20, 45).a, 200);
+    EXPECT_LT(pixel(r, 20, 45).r, 30);
+}
+
+}  // namespace

@@ -56,7 +56,7 @@ Snapshot recent() {
 }
 
 TEST_F(Command, Validate) {
-    const std::string valid = encodeSnapshot(recent());
+    const std::string valid = encodeSnapshot(recent()).value();
     scratch.write(valid, "valid.json");
     scratch.write(testing::replaced(valid, "\"drives\"", "\"drivez\""), "nodrives.json");
     scratch.write(testing::replaced(valid, "\"full\"", "\"fill\""), "nofull.json");
@@ -105,13 +105,16 @@ TEST_F(Command, SampleValidatesAndDecodesToTheSample) {
     EXPECT_EQ(r.err, "");
     const auto decoded = decodeSnapshot(r.out);
     ASSERT_TRUE(decoded) << decoded.error().message();
-    EXPECT_EQ(*decoded, Snapshot::preview());
+    // The sample is stamped when a process first builds it; everything else is fixed.
+    Snapshot expected = Snapshot::preview();
+    expected.timestamp = decoded->timestamp;
+    EXPECT_EQ(*decoded, expected);
     scratch.write(r.out, "sample.json");
     EXPECT_EQ(orvax("validate " + path("sample.json")).code, 0);
 }
 
 TEST_F(Command, TimelineReadsTheContainer) {
-    container.write(encodeSnapshot(recent()));
+    container.write(encodeSnapshot(recent()).value());
     const std::string dir = quoted(container.dir().string());
     const struct {
         std::string args, env;

@@ -19,7 +19,7 @@ TEST(ProviderConcurrency, ParallelTimelinesAgree) {
     Snapshot record;  // not the sample: its construction must not touch the guarded sample
     record.timestamp = now.adding(-30);
     record.chip = "Parallel";
-    withFile.write(encodeSnapshot(record));
+    withFile.write(encodeSnapshot(record).value());
 
     std::atomic<int> wrong{0};
     std::atomic<bool> go{false};

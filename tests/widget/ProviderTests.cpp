@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(Provider, Situations) {
-    const std::string valid = encodeSnapshot(recordAged(0));
+    const std::string valid = encodeSnapshot(recordAged(0)).value();
     enum class Expect { sampleOffline, recordOnline, recordOffline };
     const struct {
         const char* name;
@@ -90,14 +90,14 @@ TEST_F(Provider, Situations) {
          Expect::sampleOffline},
         {"without battery.full", [&](auto& c) { c.write(testing::replaced(valid, "\"full\"", "\"fill\"")); }, true, 0,
          Expect::sampleOffline},
-        {"fresh", [](auto& c) { c.write(encodeSnapshot(recordAged(0))); }, true, 0, Expect::recordOnline},
-        {"exactly 180 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(180))); }, true, 180,
+        {"fresh", [](auto& c) { c.write(encodeSnapshot(recordAged(0)).value()); }, true, 0, Expect::recordOnline},
+        {"exactly 180 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(180)).value()); }, true, 180,
          Expect::recordOnline},
-        {"180.5 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(180.5))); }, true, 180.5,
+        {"180.5 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(180.5)).value()); }, true, 180.5,
          Expect::recordOffline},
-        {"181 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(181))); }, true, 181, Expect::recordOffline},
-        {"a day old", [](auto& c) { c.write(encodeSnapshot(recordAged(86400))); }, true, 86400, Expect::recordOffline},
-        {"an hour ahead", [](auto& c) { c.write(encodeSnapshot(recordAged(-3600))); }, true, -3600,
+        {"181 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(181)).value()); }, true, 181, Expect::recordOffline},
+        {"a day old", [](auto& c) { c.write(encodeSnapshot(recordAged(86400)).value()); }, true, 86400, Expect::recordOffline},
+        {"an hour ahead", [](auto& c) { c.write(encodeSnapshot(recordAged(-3600)).value()); }, true, -3600,
          Expect::recordOnline},
     };
     for (const auto& c : cases) {
@@ -130,18 +130,18 @@ TEST_F(Provider, Situations) {
 
 TEST_F(Provider, ReadsAfreshOnEveryCall) {
     const OrvaxProvider p = provider();
-    container.write(encodeSnapshot(recordAged(10)));
+    container.write(encodeSnapshot(recordAged(10)).value());
     EXPECT_EQ(timeline(p).entries.at(0).snapshot.chip, "Test Chip");
     container.remove();
     EXPECT_EQ(timeline(p).entries.at(0).snapshot, Snapshot::preview());
     Snapshot other = recordAged(10);
     other.chip = "Other";
-    container.write(encodeSnapshot(other));
+    container.write(encodeSnapshot(other).value());
     EXPECT_EQ(timeline(p).entries.at(0), (OrvaxEntry{now, other, false}));
 }
 
 TEST_F(Provider, UsesTheClockForEveryDecision) {
-    container.write(encodeSnapshot(recordAged(0)));
+    container.write(encodeSnapshot(recordAged(0)).value());
     Date at = now;
     host::Platform platform{.clock = [&] { return at; }};
     platform.appGroup.containerOverride = container.dir();

@@ -39,9 +39,10 @@ ui::View OfflineBanner::body() const {
 }
 
 // The container background: the host draws it behind the content across the whole widget. The
-// backdrop takes every point it is offered, so the stack is always the widget's full size.
+// backdrop takes exactly what the widget offers and the content is centred on it, so content that
+// overflows the widget (it may, by fractions of a point) neither moves nor grows the backdrop.
 static ui::View containerBackground(const ui::View& content, const ui::View& background) {
-    return ui::ZStack(ui::Alignment::center(), {background, content});
+    return background.overlay(content, ui::Alignment::center());
 }
 
 ui::View OrvaxWidgetView::body() const {

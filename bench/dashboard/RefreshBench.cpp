@@ -26,7 +26,7 @@ struct Fixture {
         fs::create_directories(dir);
         Snapshot s = Snapshot::preview();
         s.timestamp = foundation::Date::fromUnix(1'765'307'200);
-        std::ofstream(dir / "snapshot.json", std::ios::binary) << encodeSnapshot(s);
+        std::ofstream(dir / "snapshot.json", std::ios::binary) << encodeSnapshot(s).value();
         platform.clock = host::fixedClock(foundation::Date::fromUnix(1'765'307'260));
         platform.appGroup.containerOverride = dir;
     }

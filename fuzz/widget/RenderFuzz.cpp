@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const orvax::OrvaxEntry entry{.date = decoded->timestamp, .snapshot = std::move(*decoded), .offline = (size & 1) != 0};
     const ui::LayoutResult laid =
         ui::layout(orvax::OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry}, {170, 170},
-                   ui::defaultTextMeasurer());
+                   ui::defaultTextMeasurer(), 1);
     const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
     if (raster.width != 170 || raster.height != 170) __builtin_trap();
     return 0;

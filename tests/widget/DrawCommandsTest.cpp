@@ -44,7 +44,7 @@ protected:
     fs::path writeSnapshot(const std::string& name = "snapshot.json") {
         Snapshot s = Snapshot::preview();
         s.timestamp = foundation::Date::fromUnix(1'765'307'200);
-        golden::writeFile(dir / name, encodeSnapshot(s));
+        golden::writeFile(dir / name, encodeSnapshot(s).value());
         return dir / name;
     }
     fs::path dir;

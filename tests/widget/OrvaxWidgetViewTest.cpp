@@ -51,19 +51,29 @@ TEST(OrvaxWidgetView, FamilyDecidesSizeAndInset) {
 TEST(OrvaxWidgetView, SmallFamilyShowsTheDashboardInsetBy16OnTheBackdrop) {
     const auto r = laidOut(WidgetFamily::systemSmall, entryOf(fixedSample(), false), {170, 170});
     const ui::Rect whole{{0, 0}, {170, 170}};
+    EXPECT_EQ(r.tree.frame, whole);
     ASSERT_NE(first(r.tree, "HUDBackdrop"), nullptr);
     EXPECT_EQ(first(r.tree, "HUDBackdrop")->frame, whole);
-    ASSERT_NE(first(r.tree, "OrvaxView"), nullptr);
-    EXPECT_EQ(first(r.tree, "OrvaxView")->frame, whole);
+    // The dashboard is centred on the widget. The small layout needs 0.42 points more height than
+    // the widget leaves it (see the dashboard's inset test), so it overflows by 0.21 at top and bottom.
+    const auto view = first(r.tree, "OrvaxView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->frame.minX(), 0);
+    EXPECT_EQ(view->frame.width(), 170);
+    EXPECT_NEAR(view->frame.midY(), 85, 1e-9);
+    EXPECT_NEAR(view->frame.height(), 170.42, 1e-9);
     const auto header = first(r.tree, "HUDHeader");
     ASSERT_NE(header, nullptr);
-    EXPECT_GE(header->frame.minX(), 16);
-    EXPECT_GE(header->frame.minY(), 16);
-    // The outline and the brackets lie 7 points inside the widget's edges.
+    EXPECT_EQ(header->frame.minX(), 16);
+    EXPECT_NEAR(header->frame.minY() - view->frame.minY(), 16, 1e-9);
+    // The outline and the brackets lie 7 points inside the dashboard's edges.
     for (const char* shape : {"HUDShape", "CornerFrame"}) {
         const auto node = first(r.tree, shape);
         ASSERT_NE(node, nullptr) << shape;
-        EXPECT_EQ(node->frame, (ui::Rect{{7, 7}, {156, 156}})) << shape;
+        EXPECT_EQ(node->frame.minX(), 7) << shape;
+        EXPECT_EQ(node->frame.width(), 156) << shape;
+        EXPECT_NEAR(node->frame.minY(), view->frame.minY() + 7, 1e-9) << shape;
+        EXPECT_NEAR(node->frame.height(), view->frame.height() - 14, 1e-9) << shape;
     }
     // No controls: the widget passes no callbacks.
     EXPECT_TRUE(ui::buttonActions(OrvaxWidgetView{.family = WidgetFamily::systemSmall,

@@ -25,7 +25,7 @@ fs::path fixedContainer() {
     fs::create_directories(dir);
     Snapshot s = Snapshot::preview();
     s.timestamp = foundation::Date::fromUnix(1'765'307'200);  // 2025-12-09T19:06:40Z
-    golden::writeFile(dir / "snapshot.json", encodeSnapshot(s));
+    golden::writeFile(dir / "snapshot.json", encodeSnapshot(s).value());
     return dir;
 }
 

@@ -440,6 +440,16 @@ void Engine::computeGaps(LNode* stack, std::optional<double> spacing) {
 // ---- Sizing ----------------------------------------------------------------------------------
 
 Dims Engine::size(LNode* n, ProposedSize p) {
+    // Leaves other than text answer faster than a cache lookup.
+    switch (n->kind) {
+        case Kind::empty:
+        case Kind::image:
+        case Kind::shape:
+        case Kind::color:
+        case Kind::spacer:
+        case Kind::geometry: return compute(n, p);
+        default: break;
+    }
     for (const auto& e : n->cache)
         if (same(e.proposal, p)) return e.dims;
     Dims d = compute(n, p);
@@ -450,24 +460,33 @@ Dims Engine::size(LNode* n, ProposedSize p) {
 
 // Text: the measurer's answer for the proposed width; lines that do not fit the proposed
 // height are dropped (at least one stays, cut at the tail); sizes rounded up to the pixel grid.
+// Answers are kept per width, since the height only matters when it cuts lines.
 const TextMeasurement& Engine::measureText(LNode* n, ProposedSize p) {
-    for (const auto& e : n->textCache)
-        if (same(e.first, p)) return e.second;
     std::optional<double> width = p.width;
     if (width && (std::isinf(*width) || std::isnan(*width))) width.reset();
     if (width) width = std::max(0.0, *width);
-    TextMeasurement m = measurer_.measure(n->text, n->textStyle, width, n->lineLimit);
-    if (p.height && std::isfinite(*p.height) && m.lines.size() > 1 && m.size.height > *p.height + 1e-9) {
-        const double lineHeight = m.size.height / static_cast<double>(m.lines.size());
+    auto lookup = [&](std::optional<int> limit) -> const TextMeasurement* {
+        for (const auto& e : n->textCache)
+            if (same(e.width, width) && e.lineLimit == limit) return &e.measurement;
+        return nullptr;
+    };
+    auto measure = [&](std::optional<int> limit) -> const TextMeasurement& {
+        if (const TextMeasurement* m = lookup(limit)) return *m;
+        TextMeasurement m = measurer_.measure(n->text, n->textStyle, width, limit);
+        auto up = [&](double v) { return std::ceil(v / pixel_ - 1e-9) * pixel_; };
+        m.size = {up(m.size.width), up(m.size.height)};
+        if (n->textCache.size() >= cacheLimit) n->textCache.erase(n->textCache.begin());
+        n->textCache.push_back({width, limit, std::move(m)});
+        return n->textCache.back().measurement;
+    };
+    const TextMeasurement& full = measure(n->lineLimit);
+    if (p.height && std::isfinite(*p.height) && full.lines.size() > 1 && full.size.height > *p.height + 1e-9) {
+        const double lineHeight = full.size.height / static_cast<double>(full.lines.size());
         const int fit = std::max(1, static_cast<int>(std::floor((*p.height + 1e-9) / lineHeight)));
         const int limit = n->lineLimit ? std::min(*n->lineLimit, fit) : fit;
-        if (limit < static_cast<int>(m.lines.size())) m = measurer_.measure(n->text, n->textStyle, width, limit);
+        if (limit < static_cast<int>(full.lines.size())) return measure(limit);
     }
-    auto up = [&](double v) { return std::ceil(v / pixel_ - 1e-9) * pixel_; };
-    m.size = {up(m.size.width), up(m.size.height)};
-    if (n->textCache.size() >= cacheLimit) n->textCache.erase(n->textCache.begin());
-    n->textCache.emplace_back(p, std::move(m));
-    return n->textCache.back().second;
+    return full;
 }
 
 struct Engine::LabelPlan {

@@ -56,6 +56,12 @@ struct CacheEntry {
     Dims dims;
 };
 
+struct TextCacheEntry {
+    std::optional<double> width;
+    std::optional<int> lineLimit;
+    TextMeasurement measurement;
+};
+
 struct LNode {
     Kind kind = Kind::empty;
     const char* type = "EmptyView";
@@ -95,7 +101,7 @@ struct LNode {
 
     // Results.
     std::vector<CacheEntry> cache;
-    std::vector<std::pair<ProposedSize, TextMeasurement>> textCache;
+    std::vector<TextCacheEntry> textCache;
     std::optional<Spacing> spacing;
     Rect frame;                // placed, root coordinates
     TextMeasurement measured;  // text and labels, as placed

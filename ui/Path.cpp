@@ -13,7 +13,7 @@ namespace {
 constexpr double kappa = 0.5522847498307936;
 
 Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
-double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(Point a, Point b) { return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)); }
 
 struct Cubic {
     Point p0, p1, p2, p3;
@@ -27,32 +27,44 @@ struct Cubic {
         const double u = 1 - t;
         const double dx = 3 * (u * u * (p1.x - p0.x) + 2 * u * t * (p2.x - p1.x) + t * t * (p3.x - p2.x));
         const double dy = 3 * (u * u * (p1.y - p0.y) + 2 * u * t * (p2.y - p1.y) + t * t * (p3.y - p2.y));
-        return std::hypot(dx, dy);
+        return std::sqrt(dx * dx + dy * dy);
     }
-    // Arc length over [a, b] by 5-point Gauss-Legendre on 8 sub-intervals: exact to well below
-    // a thousandth of a point for the curves views draw.
-    double length(double a, double b) const {
+    // Arc length over [a, b] by 5-point Gauss-Legendre.
+    double gauss(double a, double b) const {
         static constexpr std::array<double, 5> x = {0.0, -0.5384693101056831, 0.5384693101056831,
                                                     -0.9061798459386640, 0.9061798459386640};
         static constexpr std::array<double, 5> w = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                                     0.2369268850561891, 0.2369268850561891};
-        constexpr int parts = 8;
+        const double mid = (a + b) / 2, half = (b - a) / 2;
         double sum = 0;
-        const double h = (b - a) / parts;
-        for (int i = 0; i < parts; ++i) {
-            const double mid = a + h * (i + 0.5);
-            for (int k = 0; k < 5; ++k) sum += w[k] * speed(mid + x[k] * h / 2);
-        }
-        return sum * h / 2;
+        for (int k = 0; k < 5; ++k) sum += w[k] * speed(mid + x[k] * half);
+        return sum * half;
     }
-    // The parameter at which the arc length from 0 reaches s.
-    double parameterAt(double s) const {
-        double lo = 0, hi = 1;
-        for (int i = 0; i < 48; ++i) {
-            const double mid = (lo + hi) / 2;
-            (length(0, mid) < s ? lo : hi) = mid;
+    // Cumulative arc length at i / parts, i = 0...parts: exact to well below a thousandth of a
+    // point for the curves views draw.
+    static constexpr int parts = 8;
+    std::array<double, parts + 1> lengthTable() const {
+        std::array<double, parts + 1> t{};
+        for (int i = 0; i < parts; ++i) t[i + 1] = t[i] + gauss(double(i) / parts, double(i + 1) / parts);
+        return t;
+    }
+    double length() const { return lengthTable()[parts]; }
+    // The parameter at which the arc length from 0 reaches s: the table's interval, then Newton
+    // steps kept inside it.
+    double parameterAt(double s, const std::array<double, parts + 1>& table) const {
+        int i = 0;
+        while (i < parts - 1 && table[i + 1] < s) ++i;
+        const double lo = double(i) / parts, hi = double(i + 1) / parts;
+        const double span = table[i + 1] - table[i];
+        double t = span > 0 ? lo + (s - table[i]) / span * (hi - lo) : lo;
+        for (int k = 0; k < 6; ++k) {
+            const double v = speed(t);
+            if (!(v > 1e-12)) break;
+            const double next = std::clamp(t - (table[i] + gauss(lo, t) - s) / v, lo, hi);
+            if (std::fabs(next - t) < 1e-12) break;
+            t = next;
         }
-        return (lo + hi) / 2;
+        return t;
     }
     // The part between parameters a and b (de Casteljau).
     Cubic sub(double a, double b) const {
@@ -112,7 +124,7 @@ Decomposed decompose(const std::vector<Path::Element>& elements) {
             case Path::Op::cubic: {
                 if (!open) begin(current);
                 Segment s{true, false, current, e.p[0], e.p[1], e.p[2], subpath, 0};
-                s.length = s.asCubic().length(0, 1);
+                s.length = s.asCubic().length();
                 d.segments.push_back(s);
                 ++d.subpathSegmentCount[subpath];
                 current = e.p[2];
@@ -244,8 +256,9 @@ Path Path::trimmed(double from, double to) const {
             Cubic piece{};
             if (seg.cubic) {
                 const Cubic c = seg.asCubic();
-                const double u0 = t0 <= 0 ? 0 : c.parameterAt(lo - s0);
-                const double u1 = t1 >= 1 ? 1 : c.parameterAt(hi - s0);
+                const auto table = c.lengthTable();
+                const double u0 = t0 <= 0 ? 0 : c.parameterAt(lo - s0, table);
+                const double u1 = t1 >= 1 ? 1 : c.parameterAt(hi - s0, table);
                 piece = c.sub(u0, u1);
                 p0 = piece.p0;
                 p1 = piece.p3;

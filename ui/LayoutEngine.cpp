@@ -461,33 +461,38 @@ Dims Engine::size(LNode* n, ProposedSize p) {
     return d;
 }
 
+// One measurement per (width, line limit). Nothing shows in no width, and a width that holds the
+// ideal lines changes nothing, so neither asks the measurer.
+const TextMeasurement& Engine::measureAt(LNode* n, std::optional<double> width, std::optional<int> limit) {
+    for (const auto& e : n->textCache)
+        if (same(e.width, width) && e.lineLimit == limit) return e.measurement;
+    TextMeasurement m;
+    if (!width) {
+        m = measurer_.measure(n->text, n->textStyle, width, limit);
+    } else if (*width > 0) {
+        const TextMeasurement& ideal = measureAt(n, std::nullopt, limit);
+        if (*width >= ideal.size.width) m = ideal;
+        else m = measurer_.measure(n->text, n->textStyle, width, limit);
+    }
+    auto up = [&](double v) { return std::ceil(v / pixel_ - 1e-9) * pixel_; };
+    m.size = {up(m.size.width), up(m.size.height)};
+    if (n->textCache.size() >= cacheLimit) n->textCache.erase(n->textCache.begin());
+    n->textCache.push_back({width, limit, std::move(m)});
+    return n->textCache.back().measurement;
+}
+
 // Text: the measurer's answer for the proposed width; lines that do not fit the proposed
 // height are dropped (at least one stays, cut at the tail); sizes rounded up to the pixel grid.
-// Answers are kept per width, since the height only matters when it cuts lines.
 const TextMeasurement& Engine::measureText(LNode* n, ProposedSize p) {
     std::optional<double> width = p.width;
     if (width && (std::isinf(*width) || std::isnan(*width))) width.reset();
     if (width) width = std::max(0.0, *width);
-    auto lookup = [&](std::optional<int> limit) -> const TextMeasurement* {
-        for (const auto& e : n->textCache)
-            if (same(e.width, width) && e.lineLimit == limit) return &e.measurement;
-        return nullptr;
-    };
-    auto measure = [&](std::optional<int> limit) -> const TextMeasurement& {
-        if (const TextMeasurement* m = lookup(limit)) return *m;
-        TextMeasurement m = measurer_.measure(n->text, n->textStyle, width, limit);
-        auto up = [&](double v) { return std::ceil(v / pixel_ - 1e-9) * pixel_; };
-        m.size = {up(m.size.width), up(m.size.height)};
-        if (n->textCache.size() >= cacheLimit) n->textCache.erase(n->textCache.begin());
-        n->textCache.push_back({width, limit, std::move(m)});
-        return n->textCache.back().measurement;
-    };
-    const TextMeasurement& full = measure(n->lineLimit);
+    const TextMeasurement& full = measureAt(n, width, n->lineLimit);
     if (p.height && std::isfinite(*p.height) && full.lines.size() > 1 && full.size.height > *p.height + 1e-9) {
         const double lineHeight = full.size.height / static_cast<double>(full.lines.size());
         const int fit = std::max(1, static_cast<int>(std::floor((*p.height + 1e-9) / lineHeight)));
         const int limit = n->lineLimit ? std::min(*n->lineLimit, fit) : fit;
-        if (limit < static_cast<int>(full.lines.size())) return measure(limit);
+        if (limit < static_cast<int>(full.lines.size())) return measureAt(n, width, limit);
     }
     return full;
 }

@@ -43,17 +43,21 @@ std::string pathOf(const Frame* f) {
     return path;
 }
 
-std::string doubleText(double v) {
+// Shortest text that reads back as the same double.
+void appendDouble(std::string& out, double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
     // A huge integral value in fixed notation would be an integer token outside the 64-bit
     // ranges, which simdjson refuses to parse; the exponent form reads back as the same double.
-    if (text.find_first_of(".e") == std::string_view::npos && std::fabs(v) >= 0x1p63) {
+    if (std::fabs(v) >= 0x1p63 && std::string_view(buf, r.ptr).find_first_of(".e") == std::string_view::npos)
         r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        text = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
-    }
-    return std::string(text);
+    out.append(buf, r.ptr);
+}
+
+std::string doubleText(double v) {
+    std::string text;
+    appendDouble(text, v);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -318,7 +322,7 @@ struct Writer {
                 error = pathOf(at) + ": " + (std::isnan(v) ? "NaN" : "infinity") + " cannot be written as JSON";
             return;
         }
-        out += doubleText(v);
+        appendDouble(out, v);
     }
 
     void number(std::int64_t v) {

@@ -1,6 +1,7 @@
 #include "host/Bundle.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iostream>
 #include <ostream>
@@ -207,6 +208,8 @@ int run(int argc, char** argv, const WidgetBundle& bundle) {
 std::optional<foundation::Date> parseTime(const std::string& text) {
     foundation::Date d;
     if (!foundation::parseDate(text, d)) return std::nullopt;
+    // Only times that can be written back as ISO-8601 (years 0000 to 9999).
+    if (!(std::fabs(d.unixTime()) <= 253402300799.0)) return std::nullopt;
     return d;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Laying out a view tree: the placed tree (for the inspector) and the display list.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,18 @@
 namespace ui {
 
 // One placed node: the view's type name (VStack, Text, Circle, a view struct's name...), its
-// frame in root coordinates, the shown text for text nodes, and its children.
+// frame in root coordinates, the shown text for text nodes, and its children in drawing order
+// (a background's content comes before its primary, an overlay's after). Modifier nodes are
+// named after the modifier ("frame", "padding", "overlay", "background", "shadow",
+// "rotationEffect", "opacity", "layoutPriority", "help", "buttonStyle"); environment modifiers
+// leave no node.
 struct PlacedNode {
     std::string type;
     Rect frame;
-    std::optional<std::string> text;
+    std::optional<std::string> text;        // Text and Label: the lines as shown, joined by "\n"
     std::vector<PlacedNode> children;
+    std::optional<std::string> systemName;  // Image and Label: the symbol's name
+    std::optional<std::string> help;        // help: its text
 };
 
 struct LayoutResult {
@@ -25,8 +32,9 @@ struct LayoutResult {
 };
 
 // Proposes `size` to the root, centres the answer in it, places everything and resolves the
-// drawing commands.
-LayoutResult layout(const View& root, Size size, const TextMeasurer& measurer);
+// drawing commands. `scale` (device pixels per point) sets the grid text sizes are rounded up to
+// and drawn leaves are snapped to.
+LayoutResult layout(const View& root, Size size, const TextMeasurer& measurer, double scale = 2);
 
 // Only the size a view answers for a proposal (for tests and probes).
 Size sizeThatFits(const View& view, ProposedSize proposal, const TextMeasurer& measurer);

@@ -35,6 +35,10 @@ public:
     // The path with curves replaced by line segments within `tolerance` points.
     Path flattened(double tolerance = 0.05) const;
     Rect boundingBox() const;
+    // The path moved by (dx, dy).
+    Path offsetBy(double dx, double dy) const;
+    // Total arc length (curves measured within a small fraction of a point).
+    double length() const;
 
 private:
     std::vector<Element> elements_;

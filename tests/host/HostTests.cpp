@@ -242,6 +242,8 @@ TEST(TimelineCommand, BadArguments) {
     FakeWidget w;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"timeline", "--now", "yesterday"},
                                                  {"timeline", "--now", "2025-13-01T00:00:00Z"},
+                                                 {"timeline", "--now", "1e300"},
+                                                 {"timeline", "--now", "nan"},
                                                  {"timeline", "--family", "huge"},
                                                  {"timeline", "extra"}}) {
         const Result r = run(w, args);

@@ -1,0 +1,158 @@
+// Display-list resolution, the inspector's JSON and button actions.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "tests/ui/FakeTextMeasurer.hpp"
+#include "ui/Layout.hpp"
+#include "ui/View.hpp"
+
+using namespace ui;
+using ui::testing::FakeTextMeasurer;
+
+namespace {
+
+const FakeTextMeasurer measurer;
+const Color red = Color::sRGB(1, 0, 0);
+const Color blue = Color::sRGB(0, 0, 1);
+
+const char* kind(const DisplayItem& i) {
+    if (std::holds_alternative<FillItem>(i.content)) return "fill";
+    if (std::holds_alternative<StrokeItem>(i.content)) return "stroke";
+    return "text";
+}
+
+Rect bounds(const DisplayItem& i) {
+    if (const auto* f = std::get_if<FillItem>(&i.content)) return f->path.boundingBox();
+    if (const auto* s = std::get_if<StrokeItem>(&i.content)) return s->path.boundingBox();
+    return std::get<TextItem>(i.content).frame;
+}
+
+struct Badge {
+    static constexpr const char* typeName = "Badge";
+    View body() const { return HStack(VerticalAlignment::center, 0, {Text("A\"B"), View(red).frame({.width = 5.25})}); }
+};
+
+}  // namespace
+
+TEST(DisplayList, DrawingOrderAndPaths) {
+    // Background under the primary, overlay over it; ZStack back to front.
+    const View v = ZStack({View(blue), Text("AB").background(red).overlay(Rectangle().stroke(blue, 2))})
+                       .frame({.width = 100, .height = 50});
+    const DisplayList list = layout(v, {100, 50}, measurer).displayList;
+    ASSERT_EQ(list.items.size(), 4u);
+    const std::vector<std::string> kinds = {kind(list.items[0]), kind(list.items[1]), kind(list.items[2]),
+                                            kind(list.items[3])};
+    EXPECT_EQ(kinds, (std::vector<std::string>{"fill", "fill", "text", "stroke"}));
+    EXPECT_EQ(bounds(list.items[0]), (Rect{{0, 0}, {100, 50}}));
+    EXPECT_EQ(bounds(list.items[1]), (Rect{{40, 17}, {20, 16}}));  // background fills the primary
+    EXPECT_EQ(std::get<Color>(std::get<FillItem>(list.items[1].content).style), red);
+    const auto& text = std::get<TextItem>(list.items[2].content);
+    EXPECT_EQ(text.frame, (Rect{{40, 17}, {20, 16}}));
+    ASSERT_EQ(text.lines.size(), 1u);
+    EXPECT_EQ(text.lines[0].text, "AB");
+    EXPECT_EQ(std::get<StrokeItem>(list.items[3].content).stroke.lineWidth, 2);
+}
+
+TEST(DisplayList, GradientFrameIsTheShapeViewsFrame) {
+    const ShapeStyle g = AngularGradient{Gradient{{red, blue}}};
+    const View ring = Circle().trim(0, 0.25).stroke(g, 4).frame({.width = 40, .height = 40}).padding(10);
+    const DisplayList list = layout(ring, {60, 60}, measurer).displayList;
+    ASSERT_EQ(list.items.size(), 1u);
+    const auto& s = std::get<StrokeItem>(list.items[0].content);
+    EXPECT_EQ(s.styleFrame, (Rect{{10, 10}, {40, 40}}));
+    const Rect b = s.path.boundingBox();  // the lower-right quarter, in root coordinates
+    EXPECT_NEAR(b.minX(), 30, 1e-3);
+    EXPECT_NEAR(b.minY(), 30, 1e-3);
+    EXPECT_NEAR(b.maxX(), 50, 1e-3);
+    EXPECT_NEAR(b.maxY(), 50, 1e-3);
+}
+
+TEST(DisplayList, TransformOpacityAndShadowsPerLeaf) {
+    const View v = ZStack({Circle().fill(red), Text("AB").shadow(blue, 2, 1, 1)})
+                       .frame({.width = 40, .height = 40})
+                       .shadow(red, 3)
+                       .opacity(0.5)
+                       .rotationEffect(Angle::degrees(90))
+                       .opacity(0.5)
+                       .padding(10);
+    const DisplayList list = layout(v, {60, 60}, measurer).displayList;
+    ASSERT_EQ(list.items.size(), 2u);
+    const Transform expected = Transform::rotation(Angle::degrees(90), {30, 30});
+    for (const auto& item : list.items) {
+        EXPECT_EQ(item.transform, expected);
+        EXPECT_DOUBLE_EQ(item.opacity, 0.25);
+    }
+    ASSERT_EQ(list.items[0].shadows.size(), 1u);
+    EXPECT_EQ(list.items[0].shadows[0].radius, 3);
+    ASSERT_EQ(list.items[1].shadows.size(), 2u);  // outermost first
+    EXPECT_EQ(list.items[1].shadows[0].color, red);
+    EXPECT_EQ(list.items[1].shadows[1].color, blue);
+    EXPECT_EQ(list.items[1].shadows[1].x, 1);
+
+    // Nested rotations compose in root coordinates, each about its own anchor.
+    const View nested = Rectangle()
+                            .fill(red)
+                            .frame({.width = 10, .height = 10})
+                            .rotationEffect(Angle::degrees(30), UnitPoint::topLeading())
+                            .padding(5)
+                            .rotationEffect(Angle::degrees(60));
+    const DisplayList n = layout(nested, {20, 20}, measurer).displayList;
+    ASSERT_EQ(n.items.size(), 1u);
+    const Transform t = Transform::rotation(Angle::degrees(60), {10, 10}).concat(Transform::rotation(Angle::degrees(30), {5, 5}));
+    EXPECT_EQ(n.items[0].transform, t);
+}
+
+TEST(DisplayList, LeavesAndNothing) {
+    struct Row {
+        const char* name;
+        View view;
+        std::size_t items;
+    };
+    const std::vector<Row> rows = {
+        {"clear colour draws nothing", View(Color::clear()), 0},
+        {"unknown symbol draws nothing", Image("no.such.symbol"), 0},
+        {"empty trim draws nothing", Circle().trim(0, 0).stroke(red), 0},
+        {"bare shape filled with the foreground", View(Rectangle()).foregroundStyle(red), 1},
+        {"help adds nothing", View(red).help("tip"), 1},
+        {"button shows its label", Button([] {}, Text("Go")).buttonStyle(ButtonStyle::plain), 1},
+        {"empty text", Text(""), 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(layout(r.view, {50, 50}, measurer).displayList.items.size(), r.items);
+    }
+    const auto items = layout(View(Rectangle()).foregroundStyle(red), {50, 50}, measurer).displayList.items;
+    EXPECT_EQ(std::get<Color>(std::get<FillItem>(items[0].content).style), red);
+}
+
+TEST(DisplayList, LeavesSnapToThePixelGrid) {
+    // Three equal shares of 100: 33.333 each; drawn at 33.5 and 66.5 (nearest half point).
+    const View row = HStack(VerticalAlignment::center, 0, {View(red), View(blue), View(red)});
+    const LayoutResult r = layout(row, {100, 10}, measurer);
+    EXPECT_NEAR(r.tree.children[1].frame.minX(), 100.0 / 3, 1e-9);
+    EXPECT_EQ(bounds(r.displayList.items[1]), (Rect{{33.5, 0}, {33, 10}}));
+    EXPECT_EQ(bounds(r.displayList.items[2]), (Rect{{66.5, 0}, {33.5, 10}}));
+}
+
+TEST(Inspector, JSON) {
+    const LayoutResult r = layout(View(Badge{}).help("tip"), {35.25, 20}, measurer);
+    EXPECT_EQ(toJSON(r.tree),
+              R"({"type":"help","frame":{"x":0,"y":0,"w":35.25,"h":20},"help":"tip","children":[)"
+              R"({"type":"Badge","frame":{"x":0,"y":0,"w":35.25,"h":20},"children":[)"
+              R"({"type":"HStack","frame":{"x":0,"y":0,"w":35.25,"h":20},"children":[)"
+              R"({"type":"Text","frame":{"x":0,"y":2,"w":30,"h":16},"text":"A\"B","children":[]},)"
+              R"({"type":"frame","frame":{"x":30,"y":0,"w":5.25,"h":20},"children":[)"
+              R"({"type":"Color","frame":{"x":30,"y":0,"w":5.25,"h":20},"children":[]}]}]}]}]})");
+}
+
+TEST(Buttons, ActionsInDrawingOrder) {
+    std::vector<int> calls;
+    const View v = VStack({Button([&] { calls.push_back(1); }, Text("one")),
+                           Text("x").background(Button([&] { calls.push_back(0); }, Text("zero")))
+                               .overlay(Button([&] { calls.push_back(2); }, Text("two")))});
+    const auto actions = buttonActions(v);
+    ASSERT_EQ(actions.size(), 3u);
+    for (const auto& a : actions) a();
+    EXPECT_EQ(calls, (std::vector<int>{1, 0, 2}));
+}

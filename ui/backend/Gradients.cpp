@@ -1,0 +1,97 @@
+#include "ui/backend/Gradients.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ui::backend {
+namespace {
+
+constexpr double twoPi = 2 * std::numbers::pi;
+constexpr int alphaSubdivisions = 16;
+constexpr std::size_t tableSize = 1024;
+
+double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+ColorStop lerp(const ColorStop& a, const ColorStop& b, double f) {
+    return {a.offset + (b.offset - a.offset) * f, a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f,
+            a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+}
+
+}  // namespace
+
+std::vector<ColorStop> gradientStops(const std::vector<Color>& colors, bool extendedRange) {
+    std::vector<ColorStop> base;
+    const std::size_t n = colors.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Color c = resolve(colors[i], extendedRange);
+        double offset = n == 1 ? 0 : static_cast<double>(i) / static_cast<double>(n - 1);
+        base.push_back({offset, clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha)});
+    }
+    if (base.size() < 2) return base;
+    std::vector<ColorStop> out{base.front()};
+    for (std::size_t i = 1; i < base.size(); ++i) {
+        const ColorStop &a = base[i - 1], &b = base[i];
+        if (a.a != b.a) {
+            for (int k = 1; k < alphaSubdivisions; ++k) out.push_back(lerp(a, b, static_cast<double>(k) / alphaSubdivisions));
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
+ColorStop colorAt(const std::vector<ColorStop>& stops, double t) {
+    if (stops.empty()) return {t, 0, 0, 0, 0};
+    t = std::isfinite(t) ? t : 0;
+    if (t <= stops.front().offset) return stops.front();
+    if (t >= stops.back().offset) return stops.back();
+    auto hi = std::ranges::upper_bound(stops, t, {}, &ColorStop::offset);
+    auto lo = hi - 1;
+    const double span = hi->offset - lo->offset;
+    return lerp(*lo, *hi, span > 0 ? (t - lo->offset) / span : 0);
+}
+
+std::uint32_t premultipliedARGB(const ColorStop& c) {
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return byte(c.a) << 24 | byte(c.r * c.a) << 16 | byte(c.g * c.a) << 8 | byte(c.b * c.a);
+}
+
+double angularPosition(double theta, double start, double end) {
+    double span = end - start;
+    if (!std::isfinite(span) || !std::isfinite(theta)) return 0;
+    if (span >= twoPi) {
+        start = end - twoPi;
+        span = twoPi;
+    }
+    span = std::max(span, 0.0);
+    double u = std::fmod(theta - start, twoPi);
+    if (u < 0) u += twoPi;
+    if (u < span) return u / span;
+    return u < span + (twoPi - span) / 2 ? 1.0 : 0.0;
+}
+
+AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, double start, double end,
+                          const Transform& toDevice, int x, int y, int width, int height) {
+    AngularImage img{x, y, std::max(width, 0), std::max(height, 0), {}};
+    img.pixels.assign(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height), 0);
+    const double det = toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx;
+    if (img.pixels.empty() || !(std::abs(det) > 1e-12) || !std::isfinite(det)) return img;
+    // Inverse of the device transform, to find each pixel centre in the gradient's space.
+    const double ixx = toDevice.yy / det, ixy = -toDevice.xy / det, iyx = -toDevice.yx / det, iyy = toDevice.xx / det;
+    std::array<std::uint32_t, tableSize> table;
+    for (std::size_t i = 0; i < tableSize; ++i)
+        table[i] = premultipliedARGB(colorAt(stops, static_cast<double>(i) / (tableSize - 1)));
+    for (int row = 0; row < img.height; ++row) {
+        std::uint32_t* out = &img.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(img.width)];
+        const double dy = y + row + 0.5 - toDevice.y0;
+        for (int col = 0; col < img.width; ++col) {
+            const double dx = x + col + 0.5 - toDevice.x0;
+            const double qx = ixx * dx + ixy * dy, qy = iyx * dx + iyy * dy;
+            const double t = angularPosition(std::atan2(qy - center.y, qx - center.x), start, end);
+            out[col] = table[static_cast<std::size_t>(std::lround(t * (tableSize - 1)))];
+        }
+    }
+    return img;
+}
+
+}  // namespace ui::backend

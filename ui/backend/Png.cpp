@@ -1,0 +1,90 @@
+// PNG encoding with libpng: level 1 and the Up filter, several times faster than Cairo's writer.
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/Render.hpp"
+
+namespace ui {
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+// Kept free of C++ objects with destructors, since libpng reports errors by longjmp.
+bool writePNG(std::string* out, const std::uint8_t* rows, int width, int height, std::size_t rowBytes, bool alpha) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, appendBytes, flushNothing);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * rowBytes));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::string encodePNG(const Raster& raster) {
+    if (raster.width <= 0 || raster.height <= 0 || raster.stride < raster.width * 4 ||
+        raster.data.size() < static_cast<std::size_t>(raster.stride) * static_cast<std::size_t>(raster.height))
+        return {};
+    const auto w = static_cast<std::size_t>(raster.width), h = static_cast<std::size_t>(raster.height);
+    auto pixel = [&](std::size_t x, std::size_t y) {
+        std::uint32_t v;
+        std::memcpy(&v, &raster.data[y * static_cast<std::size_t>(raster.stride) + x * 4], 4);
+        return v;
+    };
+    bool opaque = true;
+    for (std::size_t y = 0; y < h && opaque; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            if ((pixel(x, y) >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    const std::size_t channels = opaque ? 3 : 4;
+    std::vector<std::uint8_t> rows(w * h * channels);
+    std::uint8_t* o = rows.data();
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint32_t v = pixel(x, y);
+            const std::uint32_t a = v >> 24, r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
+            if (opaque) {
+                *o++ = static_cast<std::uint8_t>(r);
+                *o++ = static_cast<std::uint8_t>(g);
+                *o++ = static_cast<std::uint8_t>(b);
+            } else if (a == 0) {
+                o[0] = o[1] = o[2] = o[3] = 0;
+                o += 4;
+            } else {
+                // Unpremultiply with rounding, as Cairo's own writer does.
+                *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
+                *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
+                *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
+                *o++ = static_cast<std::uint8_t>(a);
+            }
+        }
+    }
+    std::string out;
+    out.reserve(rows.size() / 4);
+    if (!writePNG(&out, rows.data(), raster.width, raster.height, w * channels, !opaque)) return {};
+    return out;
+}
+
+}  // namespace ui

@@ -1,0 +1,473 @@
+// Drawing display lists with Cairo onto image, SVG and PDF surfaces.
+#include "ui/Render.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <optional>
+
+#include "ui/backend/Blur.hpp"
+#include "ui/backend/Gradients.hpp"
+#include "ui/backend/TextEngine.hpp"
+
+namespace ui {
+namespace {
+
+using backend::ColorStop;
+
+// Coordinates beyond this (points) are bad input: Cairo's fixed-point space would overflow.
+constexpr double coordinateLimit = 1e6;
+// Largest shadow blur we honour, in mask pixels; beyond it a shadow is a faint wash anyway.
+constexpr double maxSigmaPixels = 256;
+// Mask and angular-image resolution for vector output (pixels per point).
+constexpr double vectorPixelScale = 2;
+constexpr int maxRasterSide = 32767;  // Cairo's image surface limit
+
+bool finite(double v) { return std::isfinite(v) && std::abs(v) < coordinateLimit; }
+bool finite(Point p) { return finite(p.x) && finite(p.y); }
+
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    PixelRect expanded(int m) const { return {x0 - m, y0 - m, x1 + m, y1 + m}; }
+    PixelRect offset(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+    PixelRect intersect(const PixelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+bool validTransform(const Transform& t) {
+    for (double v : {t.xx, t.yx, t.xy, t.yy, t.x0, t.y0})
+        if (!std::isfinite(v) || std::abs(v) > coordinateLimit) return false;
+    const double det = t.xx * t.yy - t.xy * t.yx;
+    return std::abs(det) > 1e-9;
+}
+
+cairo_matrix_t toCairo(const Transform& t) { return {t.xx, t.yx, t.xy, t.yy, t.x0, t.y0}; }
+
+bool setPath(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const auto& e : path.elements()) {
+        const int n = e.op == Path::Op::cubic ? 3 : e.op == Path::Op::close ? 0 : 1;
+        for (int i = 0; i < n; ++i)
+            if (!finite(e.p[i])) return false;
+    }
+    for (const auto& e : path.elements()) {
+        switch (e.op) {
+            case Path::Op::move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
+            case Path::Op::line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
+            case Path::Op::cubic: cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y); break;
+            case Path::Op::close: cairo_close_path(cr); break;
+        }
+    }
+    return true;
+}
+
+bool setStroke(cairo_t* cr, const StrokeStyle& s) {
+    if (!(s.lineWidth > 0) || !finite(s.lineWidth)) return false;
+    cairo_set_line_width(cr, s.lineWidth);
+    cairo_set_line_cap(cr, s.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                           : s.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                          : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, s.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                            : s.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, std::isfinite(s.miterLimit) ? std::clamp(s.miterLimit, 1.0, 1e4) : 10.0);
+    // Cairo rejects negative or all-zero patterns; those draw solid.
+    bool dashOk = !s.dash.empty() && std::isfinite(s.dashPhase);
+    double total = 0;
+    for (double d : s.dash) {
+        if (!(d >= 0) || !finite(d)) dashOk = false;
+        else total += d;
+    }
+    if (dashOk && total > 0) cairo_set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dashPhase);
+    else cairo_set_dash(cr, nullptr, 0, 0);
+    return true;
+}
+
+double textLineX(const TextItem& t, const TextLine& line) {
+    switch (t.alignment) {
+        case HorizontalAlignment::leading: return t.frame.minX();
+        case HorizontalAlignment::center: return t.frame.minX() + (t.frame.width() - line.width) / 2;
+        case HorizontalAlignment::trailing: return t.frame.maxX() - line.width;
+    }
+    return t.frame.minX();
+}
+
+bool validText(const TextItem& t) {
+    const double s = t.style.font.size;
+    return s > 0 && s < 10000 && finite(t.frame.origin) && finite(t.frame.size.width) && finite(t.frame.size.height) &&
+           std::isfinite(t.style.tracking);
+}
+
+// User-space box of the ink a text item may cover: its lines plus generous room for glyph
+// overhang (our font's own ascent and descent exceed the line box).
+Rect textInkBox(const TextItem& t) {
+    const double size = t.style.font.size, pad = size * 0.6 + std::abs(t.style.tracking);
+    double x0 = t.frame.minX(), x1 = t.frame.maxX();
+    for (const auto& l : t.lines) {
+        const double x = textLineX(t, l);
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + l.width);
+    }
+    double y1 = t.frame.maxY();
+    if (!t.lines.empty()) y1 = std::max(y1, t.frame.minY() + t.lines.back().baseline + fontDescent * size);
+    return {{x0 - pad, t.frame.minY() - pad}, {x1 - x0 + 2 * pad, y1 - t.frame.minY() + 2 * pad}};
+}
+
+class Painter {
+public:
+    // baseScale: device units per point of the target; pixelScale: resolution of masks and
+    // angular images (equal to baseScale for raster output, so they land on whole pixels).
+    Painter(cairo_t* cr, double baseScale, double pixelScale, Size canvas, bool extendedRange)
+        : cr_(cr), baseScale_(baseScale), pixelScale_(pixelScale), extendedRange_(extendedRange),
+          canvas_{0, 0, static_cast<int>(std::ceil(canvas.width * pixelScale - 1e-6)),
+                  static_cast<int>(std::ceil(canvas.height * pixelScale - 1e-6))},
+          text_(backend::textEngine()) {}
+
+    void draw(const DisplayList& list, double cornerRadius) {
+        cairo_save(cr_);
+        if (cornerRadius > 0 && std::isfinite(cornerRadius)) {
+            const double w = list.size.width, h = list.size.height;
+            const double r = std::min({cornerRadius, w / 2, h / 2});
+            cairo_new_sub_path(cr_);
+            cairo_arc(cr_, w - r, r, r, -std::numbers::pi / 2, 0);
+            cairo_arc(cr_, w - r, h - r, r, 0, std::numbers::pi / 2);
+            cairo_arc(cr_, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
+            cairo_arc(cr_, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+            cairo_close_path(cr_);
+            cairo_clip(cr_);
+        }
+        for (const auto& item : list.items) {
+            drawItem(item);
+            if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) break;
+        }
+        cairo_restore(cr_);
+    }
+
+private:
+    void drawItem(const DisplayItem& item) {
+        const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
+        if (!(opacity > 0) || !validTransform(item.transform)) return;
+        cairo_save(cr_);
+        const cairo_matrix_t m = toCairo(item.transform);
+        cairo_transform(cr_, &m);
+        if (auto box = bounds(item)) {
+            for (const auto& shadow : item.shadows) drawShadow(item, shadow, *box, opacity);
+            if (opacity < 1) {
+                clipToPixels(cr_, *box);
+                cairo_push_group(cr_);
+                paint(cr_, item, *box);
+                cairo_pop_group_to_source(cr_);
+                cairo_paint_with_alpha(cr_, opacity);
+            } else {
+                paint(cr_, item, *box);
+            }
+        }
+        cairo_restore(cr_);
+    }
+
+    // Clips cr to a rectangle of mask pixels, keeping its matrix.
+    void clipToPixels(cairo_t* cr, const PixelRect& r) const {
+        cairo_matrix_t saved;
+        cairo_get_matrix(cr, &saved);
+        cairo_identity_matrix(cr);
+        const double k = baseScale_ / pixelScale_;
+        cairo_rectangle(cr, r.x0 * k, r.y0 * k, r.width() * k, r.height() * k);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &saved);
+    }
+
+    // The item's device box in mask pixels, not clipped to the canvas (a shadow may reach in).
+    std::optional<PixelRect> bounds(const DisplayItem& item) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (const auto* f = std::get_if<FillItem>(&item.content)) {
+            if (!setPath(cr_, f->path)) return std::nullopt;
+            cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
+        } else if (const auto* s = std::get_if<StrokeItem>(&item.content)) {
+            if (!setPath(cr_, s->path) || !setStroke(cr_, s->stroke)) return std::nullopt;
+            cairo_stroke_extents(cr_, &x1, &y1, &x2, &y2);
+        } else {
+            const auto& t = std::get<TextItem>(item.content);
+            if (!validText(t) || t.lines.empty()) return std::nullopt;
+            const Rect r = textInkBox(t);
+            x1 = r.minX(), y1 = r.minY(), x2 = r.maxX(), y2 = r.maxY();
+        }
+        cairo_new_path(cr_);
+        if (!(x2 > x1) || !(y2 > y1)) return std::nullopt;
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        for (auto [x, y] : {std::pair{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}}) {
+            cairo_user_to_device(cr_, &x, &y);
+            lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y);
+            hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
+        }
+        const double k = pixelScale_ / baseScale_, limit = 1e7;
+        auto px = [&](double v, bool up) {
+            return static_cast<int>(std::clamp(up ? std::ceil(v * k) : std::floor(v * k), -limit, limit));
+        };
+        PixelRect r{px(lo[0], false), px(lo[1], false), px(hi[0], true), px(hi[1], true)};
+        if (r.empty()) return std::nullopt;
+        return r;
+    }
+
+    // Sets cr's source to a style; the pattern is bound to cr's current user space.
+    void setSource(cairo_t* cr, const ShapeStyle& style, const Rect& frame, const Transform& transform,
+                   const PixelRect& box) {
+        if (const auto* c = std::get_if<Color>(&style)) {
+            const Color r = resolve(*c, extendedRange_);
+            auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+            cairo_set_source_rgba(cr, ch(r.red), ch(r.green), ch(r.blue), ch(r.alpha));
+            return;
+        }
+        auto unit = [&](UnitPoint u) { return Point{frame.minX() + u.x * frame.width(), frame.minY() + u.y * frame.height()}; };
+        cairo_pattern_t* pattern = nullptr;
+        std::vector<ColorStop> stops;
+        if (const auto* g = std::get_if<LinearGradient>(&style)) {
+            stops = backend::gradientStops(g->gradient.colors, extendedRange_);
+            Point s = unit(g->startPoint), e = unit(g->endPoint);
+            if (!finite(s) || !finite(e)) s = e = {};
+            if (std::hypot(e.x - s.x, e.y - s.y) < 1e-9) e = {s.x + 1e-6, s.y};
+            pattern = cairo_pattern_create_linear(s.x, s.y, e.x, e.y);
+        } else if (const auto* g = std::get_if<RadialGradient>(&style)) {
+            stops = backend::gradientStops(g->gradient.colors, extendedRange_);
+            Point c = unit(g->center);
+            if (!finite(c)) c = {};
+            double r0 = finite(g->startRadius) ? std::max(g->startRadius, 0.0) : 0;
+            double r1 = finite(g->endRadius) ? std::max(g->endRadius, 0.0) : 0;
+            if (std::abs(r1 - r0) < 1e-6) r1 = r0 + 1e-6;
+            pattern = cairo_pattern_create_radial(c.x, c.y, r0, c.x, c.y, r1);
+        } else {
+            const auto& a = std::get<AngularGradient>(style);
+            stops = backend::gradientStops(a.gradient.colors, extendedRange_);
+            setAngularSource(cr, a, stops, unit(a.center), transform, box);
+            return;
+        }
+        for (const auto& s : stops) cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r, s.g, s.b, s.a);
+        if (stops.empty()) cairo_pattern_add_color_stop_rgba(pattern, 0, 0, 0, 0, 0);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+    }
+
+    // Angular gradients have no Cairo pattern: an image of the item's box, one colour per pixel,
+    // which also survives into SVG and PDF.
+    void setAngularSource(cairo_t* cr, const AngularGradient& g, const std::vector<ColorStop>& stops, Point center,
+                          const Transform& transform, const PixelRect& box) {
+        const PixelRect area = box.intersect(canvas_);
+        const double start = g.startAngle.radians, end = g.endAngle.radians;
+        if (area.empty() || stops.empty() || !finite(center)) {
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            return;
+        }
+        const Transform toPixels{transform.xx * pixelScale_, transform.yx * pixelScale_, transform.xy * pixelScale_,
+                                 transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
+        auto img = backend::angularImage(stops, center, start, end, toPixels, area.x0, area.y0, area.width(), area.height());
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < img.height; ++y)
+            std::memcpy(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
+                        &img.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width)],
+                        static_cast<std::size_t>(img.width) * 4);
+        cairo_surface_mark_dirty(surface);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+        // Pattern space = pixels of the image: user → root (transform) → pixels → image origin.
+        cairo_matrix_t m = toCairo(toPixels);
+        m.x0 -= area.x0;
+        m.y0 -= area.y0;
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(surface);
+    }
+
+    // Draws the item's content with cr's current user space set to the item's.
+    void paint(cairo_t* cr, const DisplayItem& item, const PixelRect& box) {
+        if (const auto* f = std::get_if<FillItem>(&item.content)) {
+            if (!setPath(cr, f->path)) return;
+            cairo_set_fill_rule(cr, f->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            setSource(cr, f->style, f->styleFrame, item.transform, box);
+            cairo_fill(cr);
+        } else if (const auto* s = std::get_if<StrokeItem>(&item.content)) {
+            if (!setPath(cr, s->path) || !setStroke(cr, s->stroke)) return;
+            setSource(cr, s->style, s->styleFrame, item.transform, box);
+            cairo_stroke(cr);
+        } else {
+            const auto& t = std::get<TextItem>(item.content);
+            if (!validText(t)) return;
+            const bool solid = std::holds_alternative<Color>(t.fill);
+            if (!solid) {
+                // Gradient text: the glyphs become a mask for the gradient.
+                cairo_save(cr);
+                const Rect ink = textInkBox(t);
+                cairo_rectangle(cr, ink.minX(), ink.minY(), ink.width(), ink.height());
+                cairo_clip(cr);
+                cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+                cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            } else {
+                setSource(cr, t.fill, t.frame, item.transform, box);
+            }
+            for (const auto& line : t.lines) {
+                if (line.text.empty() || !std::isfinite(line.width) || !std::isfinite(line.baseline)) continue;
+                cairo_move_to(cr, textLineX(t, line), t.frame.minY() + line.baseline);
+                text_.showLine(cr, line.text, t.style);
+            }
+            if (!solid) {
+                cairo_pattern_t* mask = cairo_pop_group(cr);
+                setSource(cr, t.fill, t.frame, item.transform, box);
+                cairo_mask(cr, mask);
+                cairo_pattern_destroy(mask);
+                cairo_restore(cr);
+            }
+        }
+    }
+
+    // A blurred copy of the item's alpha, tinted and offset, drawn beneath it.
+    void drawShadow(const DisplayItem& item, const Shadow& shadow, const PixelRect& box, double opacity) {
+        const Color c = resolve(shadow.color, extendedRange_);
+        const double alpha = (std::isfinite(c.alpha) ? std::clamp(c.alpha, 0.0, 1.0) : 0.0) * opacity;
+        if (!(alpha > 0) || !finite(shadow.x) || !finite(shadow.y) || !std::isfinite(shadow.radius)) return;
+        const double sigma = std::clamp(shadow.radius * pixelScale_, 0.0, maxSigmaPixels);
+        const int margin = sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) + 1 : 0;
+        const int dx = static_cast<int>(std::lround(shadow.x * pixelScale_));
+        const int dy = static_cast<int>(std::lround(shadow.y * pixelScale_));
+        // Only the part that can land on the canvas, plus the blur's reach.
+        const PixelRect area = box.expanded(margin).intersect(canvas_.offset(-dx, -dy).expanded(margin));
+        if (area.empty()) return;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width(), area.height());
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mask);
+            return;
+        }
+        cairo_t* mc = cairo_create(mask);
+        cairo_translate(mc, -area.x0, -area.y0);
+        cairo_scale(mc, pixelScale_, pixelScale_);
+        const cairo_matrix_t m = toCairo(item.transform);
+        cairo_transform(mc, &m);
+        paint(mc, item, box);
+        cairo_destroy(mc);
+        cairo_surface_flush(mask);
+        backend::blurAlpha(cairo_image_surface_get_data(mask), area.width(), area.height(),
+                           cairo_image_surface_get_stride(mask), sigma);
+        cairo_surface_mark_dirty(mask);
+
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_scale(cr_, baseScale_ / pixelScale_, baseScale_ / pixelScale_);
+        auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+        cairo_set_source_rgba(cr_, ch(c.red), ch(c.green), ch(c.blue), alpha);
+        cairo_mask_surface(cr_, mask, area.x0 + dx, area.y0 + dy);
+        cairo_restore(cr_);
+        cairo_surface_destroy(mask);
+    }
+
+    cairo_t* cr_;
+    double baseScale_, pixelScale_;
+    bool extendedRange_;
+    PixelRect canvas_;
+    const backend::TextEngine& text_;
+};
+
+bool validCanvas(const Size& s) {
+    return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0 &&
+           s.width < coordinateLimit && s.height < coordinateLimit;
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Cairo numbers SVG surfaces and images with process-wide counters; renumbering them in order
+// of appearance makes the same drawing give the same bytes every time.
+std::string renumberSvgIds(const std::string& svg) {
+    std::string out;
+    out.reserve(svg.size());
+    std::map<std::string, std::map<std::string, int>> ids;
+    std::size_t i = 0;
+    while (i < svg.size()) {
+        bool replaced = false;
+        if (svg[i] == '"' || svg[i] == '#') {
+            for (std::string_view prefix : {"surface", "image"}) {
+                if (svg.compare(i + 1, prefix.size(), prefix) != 0) continue;
+                std::size_t j = i + 1 + prefix.size(), k = j;
+                while (k < svg.size() && std::isdigit(static_cast<unsigned char>(svg[k]))) ++k;
+                if (k == j) continue;
+                auto& table = ids[std::string(prefix)];
+                auto [it, fresh] = table.try_emplace(svg.substr(j, k - j), static_cast<int>(table.size()) + 1);
+                out += svg[i];
+                out += prefix;
+                out += std::to_string(it->second);
+                i = k;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += svg[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+const TextMeasurer& defaultTextMeasurer() { return backend::textEngine(); }
+
+Raster rasterize(const DisplayList& list, const RenderOptions& options) {
+    const double scale = options.scale;
+    if (!validCanvas(list.size) || !(scale > 0) || !std::isfinite(scale)) return {};
+    const double w = std::ceil(list.size.width * scale - 1e-6), h = std::ceil(list.size.height * scale - 1e-6);
+    if (w < 1 || h < 1 || w > maxRasterSide || h > maxRasterSide) return {};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    Painter(cr, scale, scale, list.size, options.extendedRange).draw(list, options.cornerRadius);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    Raster out;
+    out.width = cairo_image_surface_get_width(surface);
+    out.height = cairo_image_surface_get_height(surface);
+    out.stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    out.data.assign(data, data + static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height));
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+std::string renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options) {
+    if (!validCanvas(list.size) || format == ImageFormat::png) return {};
+    std::string out;
+    cairo_surface_t* surface = nullptr;
+    if (format == ImageFormat::svg) {
+        surface = cairo_svg_surface_create_for_stream(appendToString, &out, list.size.width, list.size.height);
+    } else {
+        surface = cairo_pdf_surface_create_for_stream(appendToString, &out, list.size.width, list.size.height);
+        // A fixed creation date keeps the bytes the same from run to run.
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "2001-01-01T00:00:00Z");
+    }
+    cairo_t* cr = cairo_create(surface);
+    Painter(cr, 1, vectorPixelScale, list.size, options.extendedRange).draw(list, options.cornerRadius);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) return {};
+    return format == ImageFormat::svg ? renumberSvgIds(out) : out;
+}
+
+}  // namespace ui

@@ -1,0 +1,334 @@
+#include "ui/backend/TextEngine.hpp"
+
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+namespace ui::backend {
+namespace {
+
+// Only these files take part, so output never depends on what else a machine has installed.
+constexpr std::array<std::string_view, 7> fontFileNames = {
+    "JetBrainsMono-Regular.ttf", "JetBrainsMono-Medium.ttf", "JetBrainsMono-SemiBold.ttf",
+    "JetBrainsMono-Bold.ttf",    "JetBrainsMono-ExtraBold.ttf", "DejaVuSansMono.ttf",
+    "DejaVuSansMono-Bold.ttf",
+};
+
+// Where Debian's fonts-jetbrains-mono and fonts-dejavu-core install them, used when the
+// system's fontconfig does not list them.
+constexpr std::array<std::string_view, 2> debianFontDirs = {
+    "/usr/share/fonts/truetype/jetbrains-mono", "/usr/share/fonts/truetype/dejavu"};
+
+constexpr std::size_t cacheLimit = 4096;
+constexpr std::string_view ellipsis = "\u2026";
+
+std::vector<std::string> locateFontFiles() {
+    std::array<std::string, fontFileNames.size()> found;
+    auto offer = [&](const std::filesystem::path& p) {
+        for (std::size_t i = 0; i < fontFileNames.size(); ++i)
+            if (found[i].empty() && p.filename() == fontFileNames[i]) found[i] = p.string();
+    };
+    // An explicit directory wins (a checkout carrying its own copies, or a non-Debian system).
+    if (const char* dir = std::getenv("ORVAX_FONT_DIR"); dir && *dir) {
+        for (auto name : fontFileNames) {
+            std::filesystem::path p = std::filesystem::path(dir) / name;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(p, ec)) offer(p);
+        }
+    }
+    if (std::ranges::any_of(found, [](const std::string& s) { return s.empty(); })) {
+        if (FcConfig* sys = FcInitLoadConfigAndFonts()) {
+            FcPattern* pattern = FcPatternCreate();
+            FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+            if (FcFontSet* set = FcFontList(sys, pattern, objects)) {
+                for (int i = 0; i < set->nfont; ++i) {
+                    FcChar8* file = nullptr;
+                    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                        offer(reinterpret_cast<const char*>(file));
+                }
+                FcFontSetDestroy(set);
+            }
+            FcObjectSetDestroy(objects);
+            FcPatternDestroy(pattern);
+            FcConfigDestroy(sys);
+        }
+    }
+    for (auto dir : debianFontDirs) {
+        for (auto name : fontFileNames) {
+            std::filesystem::path p = std::filesystem::path(dir) / name;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(p, ec)) offer(p);
+        }
+    }
+    std::vector<std::string> files;
+    for (auto& f : found)
+        if (!f.empty()) files.push_back(f);
+    return files;
+}
+
+PangoWeight pangoWeight(FontWeight w) {
+    switch (w) {
+        case FontWeight::ultraLight:
+        case FontWeight::thin:
+        case FontWeight::light:
+        case FontWeight::regular: return PANGO_WEIGHT_NORMAL;  // we load nothing lighter than 400
+        case FontWeight::medium: return PANGO_WEIGHT_MEDIUM;
+        case FontWeight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+        case FontWeight::bold: return PANGO_WEIGHT_BOLD;
+        case FontWeight::heavy:
+        case FontWeight::black: return PANGO_WEIGHT_ULTRABOLD;  // 800, our heaviest face
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+void applyFontOptions(PangoContext* ctx) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(ctx, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(ctx, FALSE);
+}
+
+bool usable(double v) { return std::isfinite(v); }
+
+std::string validUtf8(std::string_view text) {
+    if (g_utf8_validate_len(text.data(), text.size(), nullptr)) return std::string(text);
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+std::string_view rtrimSpaces(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+double roundUpToPixel(double v) { return std::ceil(v * 2 - 1e-6) / 2; }
+
+TextEngine::TextEngine() : files_(locateFontFiles()) {
+    FcConfig* config = FcConfigCreate();
+    FcConfigSetRescanInterval(config, 0);
+    for (const auto& f : files_) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
+    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
+    FcConfigDestroy(config);  // the font map holds its own reference
+    context_ = pango_font_map_create_context(fontMap_);
+    applyFontOptions(context_);
+}
+
+TextEngine::~TextEngine() {
+    g_object_unref(context_);
+    g_object_unref(fontMap_);
+}
+
+PangoLayout* TextEngine::newLayout(PangoContext* ctx, std::string_view text, const TextStyle& style) const {
+    PangoLayout* layout = pango_layout_new(ctx);
+    PangoFontDescription* desc = pango_font_description_new();
+    const std::string families = std::string(primaryFamily) + "," + std::string(fallbackFamily);
+    pango_font_description_set_family(desc, families.c_str());
+    pango_font_description_set_weight(desc, pangoWeight(style.font.weight));
+    pango_font_description_set_absolute_size(desc, std::lround(style.font.size * PANGO_SCALE));
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    if (style.tracking != 0 && usable(style.tracking)) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(style.tracking * PANGO_SCALE))));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+double TextEngine::widthUnlocked(std::string_view text, const TextStyle& style) const {
+    if (text.empty()) return 0;
+    PangoLayout* layout = newLayout(context_, text, style);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
+}
+
+double TextEngine::lineWidth(std::string_view text, const TextStyle& style) const {
+    std::lock_guard lock(mutex_);
+    return widthUnlocked(validUtf8(text), style);
+}
+
+int TextEngine::unknownGlyphs(std::string_view text, const TextStyle& style) const {
+    std::lock_guard lock(mutex_);
+    std::string valid = validUtf8(text);
+    PangoLayout* layout = newLayout(context_, valid, style);
+    int n = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return n;
+}
+
+void TextEngine::showLine(cairo_t* cr, std::string_view text, const TextStyle& style) const {
+    std::lock_guard lock(mutex_);
+    PangoContext* ctx = pango_font_map_create_context(fontMap_);
+    applyFontOptions(ctx);
+    pango_cairo_update_context(cr, ctx);
+    PangoLayout* layout = newLayout(ctx, validUtf8(text), style);
+    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+    g_object_unref(layout);
+    g_object_unref(ctx);
+}
+
+void TextEngine::lineToPath(cairo_t* cr, std::string_view text, const TextStyle& style) const {
+    std::lock_guard lock(mutex_);
+    PangoContext* ctx = pango_font_map_create_context(fontMap_);
+    applyFontOptions(ctx);
+    pango_cairo_update_context(cr, ctx);
+    PangoLayout* layout = newLayout(ctx, validUtf8(text), style);
+    pango_cairo_layout_line_path(cr, pango_layout_get_line_readonly(layout, 0));
+    g_object_unref(layout);
+    g_object_unref(ctx);
+}
+
+std::optional<TextLine> TextEngine::truncateLine(std::string_view text, const TextStyle& style, double limit,
+                                                 bool forced) const {
+    if (!forced && widthUnlocked(text, style) <= limit + 1e-9) return TextLine{std::string(text), widthUnlocked(text, style), 0};
+    // Cut only where a cursor may stand, so clusters stay whole.
+    std::vector<std::size_t> cuts;
+    {
+        PangoLayout* layout = newLayout(context_, text, style);
+        int n = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &n);
+        const char* begin = text.data();
+        const char* p = begin;
+        for (int i = 0; i < n; ++i) {
+            if (attrs[i].is_cursor_position) cuts.push_back(static_cast<std::size_t>(p - begin));
+            if (p < begin + text.size()) p = g_utf8_next_char(p);
+        }
+        g_object_unref(layout);
+    }
+    if (cuts.empty() || cuts.back() != text.size()) cuts.push_back(text.size());
+    auto candidate = [&](std::size_t cut) { return std::string(rtrimSpaces(text.substr(0, cut))) + std::string(ellipsis); };
+    // The widest prefix whose text plus "…" fits; widths grow with the prefix.
+    std::size_t lo = 0, hi = cuts.size();  // answer in [lo, hi)
+    if (widthUnlocked(candidate(cuts[0]), style) > limit + 1e-9) return std::nullopt;
+    while (hi - lo > 1) {
+        std::size_t mid = (lo + hi) / 2;
+        if (widthUnlocked(candidate(cuts[mid]), style) <= limit + 1e-9) lo = mid;
+        else hi = mid;
+    }
+    std::string shown = candidate(cuts[lo]);
+    double w = widthUnlocked(shown, style);
+    return TextLine{std::move(shown), w, 0};
+}
+
+TextMeasurement TextEngine::measureUnlocked(std::string_view text, const TextStyle& style,
+                                            std::optional<double> width, std::optional<int> lineLimit) const {
+    const double size = style.font.size;
+    if (text.empty() || !(size > 0) || !usable(size) || size > 10000) return {};
+    if (width && !(*width > 0)) return {};  // also NaN
+    const double limit = width && usable(*width) ? *width : std::numeric_limits<double>::infinity();
+
+    struct RawLine {
+        std::string text;
+        double width;
+        std::size_t paragraph;
+        std::size_t offset;  // byte offset in its paragraph
+    };
+    std::vector<std::string_view> paragraphs;
+    for (std::size_t start = 0;;) {
+        std::size_t nl = text.find('\n', start);
+        paragraphs.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    std::vector<RawLine> lines;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        std::string_view para = paragraphs[i];
+        double w = widthUnlocked(para, style);
+        if (w <= limit + 1e-9) {
+            lines.push_back({std::string(para), w, i, 0});
+            continue;
+        }
+        // Wider than the limit: wrap at words, breaking a word only when it alone is too wide.
+        PangoLayout* layout = newLayout(context_, para, style);
+        // One Pango unit of slack, so text exactly as wide as the limit stays on one line.
+        pango_layout_set_width(layout, static_cast<int>(std::min(std::ceil(limit * PANGO_SCALE) + 1, 1e9)));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        // No hyphen where a word is broken: its width would count against the line.
+        PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));
+        if (!attrs) attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+        for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+            auto* line = static_cast<PangoLayoutLine*>(l->data);
+            auto offset = static_cast<std::size_t>(line->start_index);
+            std::string_view part = rtrimSpaces(para.substr(offset, static_cast<std::size_t>(line->length)));
+            lines.push_back({std::string(part), widthUnlocked(part, style), i, offset});
+        }
+        g_object_unref(layout);
+    }
+
+    bool truncated = false;
+    const std::size_t maxLines = lineLimit ? static_cast<std::size_t>(std::max(1, *lineLimit)) : lines.size();
+    if (lines.size() > maxLines) {
+        truncated = true;
+        RawLine& last = lines[maxLines - 1];
+        std::string_view rest = paragraphs[last.paragraph].substr(last.offset);
+        auto cut = truncateLine(rest, style, limit, true);
+        lines.resize(maxLines);
+        if (cut) {
+            last.text = std::move(cut->text);
+            last.width = cut->width;
+        } else {
+            lines.pop_back();
+        }
+    }
+
+    TextMeasurement m;
+    m.truncated = truncated;
+    if (lines.empty()) return m;
+    const double ascent = fontAscent * size;
+    const double lineHeight = (fontAscent + fontDescent) * size;
+    double widest = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        widest = std::max(widest, lines[i].width);
+        double baseline = std::round((ascent + static_cast<double>(i) * lineHeight) * 2) / 2;
+        m.lines.push_back({std::move(lines[i].text), lines[i].width, baseline});
+    }
+    m.size = {roundUpToPixel(widest), roundUpToPixel(lineHeight * static_cast<double>(m.lines.size()))};
+    m.firstBaseline = m.lines.front().baseline;
+    m.lastBaseline = m.lines.back().baseline;
+    return m;
+}
+
+TextMeasurement TextEngine::measure(std::string_view text, const TextStyle& style, std::optional<double> width,
+                                    std::optional<int> lineLimit) const {
+    if (!usable(style.font.size) || !usable(style.tracking) || (width && !(*width > 0))) return {};
+    std::lock_guard lock(mutex_);
+    std::string valid = validUtf8(text);
+    Key key{valid, style.font.size, static_cast<int>(style.font.weight), style.tracking, width.value_or(-1),
+            lineLimit.value_or(-1)};
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    TextMeasurement m = measureUnlocked(valid, style, width, lineLimit);
+    if (cache_.size() >= cacheLimit) cache_.clear();
+    cache_.emplace(std::move(key), m);
+    return m;
+}
+
+const TextEngine& textEngine() {
+    static const TextEngine engine;
+    return engine;
+}
+
+}  // namespace ui::backend

@@ -84,6 +84,8 @@ struct WidgetBundle {
     // The view of an entry in a family, for the hosts that draw (render, tree, watch, window).
     // Optional: a bundle without it offers only the text commands.
     std::function<ui::View(const EntryHandle&, WidgetFamily)> view;
+    // Why the view of a family cannot be drawn (yet), or nothing when it can. Optional.
+    std::function<std::optional<std::string>(WidgetFamily)> viewUnavailable;
 
     // Commands of the widget's own (e.g. validate, sample), after the host's in `--help`.
     std::vector<Command> commands;
@@ -97,6 +99,8 @@ int run(const std::vector<std::string>& args, const WidgetBundle& bundle, std::o
 // The host's own commands. Hosts that draw add theirs here.
 std::vector<Command> hostCommands();
 Command timelineCommand();
+Command renderCommand();  // draws the view of the current entry to PNG, SVG or PDF
+Command treeCommand();    // prints the placed view tree of the current entry
 
 // Parses --now: ISO-8601 UTC ("2025-12-09T19:06:40Z") or Unix seconds.
 std::optional<foundation::Date> parseTime(const std::string& text);

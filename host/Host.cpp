@@ -146,6 +146,8 @@ int runCommand(const Command& c, const std::vector<std::string>& args, const Wid
 std::vector<Command> hostCommands() {
     std::vector<Command> commands;
     commands.push_back(timelineCommand());
+    commands.push_back(renderCommand());
+    commands.push_back(treeCommand());
     return commands;
 }
 

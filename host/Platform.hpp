@@ -25,6 +25,9 @@ Clock fixedClock(foundation::Date at);
 // Worked out afresh on every call; the directory need not exist.
 struct AppGroup {
     std::optional<std::filesystem::path> containerOverride;
+    // A shared document named directly (`--snapshot FILE`): the widget reads it in place of the
+    // one in the container.
+    std::optional<std::filesystem::path> documentOverride;
 
     std::optional<std::filesystem::path> containerURL() const;
 };

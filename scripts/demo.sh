@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-./build/orvax timeline "$@"
+./build/orvax render "$@"   # writes orvax-small.png

@@ -3,6 +3,7 @@
 #include "foundation/Format.hpp"
 #include "hud/HUD.hpp"
 #include "widget/OrvaxProvider.hpp"
+#include "widget/OrvaxWidgetView.hpp"
 
 namespace orvax {
 
@@ -93,6 +94,8 @@ host::WidgetBundle OrvaxWidgetBundle::body() {
         return out;
     };
     // The root view of an entry (bundle.view) is set here once OrvaxWidgetView exists.
+    bundle.view = widgetView;
+    bundle.viewUnavailable = layoutUnavailable;
     bundle.commands = {validateCommand(), sampleCommand()};
     return bundle;
 }

@@ -3,6 +3,7 @@
 namespace orvax {
 
 std::optional<std::filesystem::path> SharedStore::fileURL(const host::AppGroup& group) {
+    if (group.documentOverride) return group.documentOverride;
     auto container = group.containerURL();
     if (!container) return std::nullopt;
     return *container / fileName;

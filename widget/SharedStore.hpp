@@ -15,6 +15,7 @@ struct SharedStore {
 
     // "snapshot.json" in the application-group container, or absent when there is no container.
     // Worked out afresh on every call.
+    // A document named directly by the host (`--snapshot FILE`) stands in for the container's.
     static std::optional<std::filesystem::path> fileURL(const host::AppGroup& group = {});
 };
 

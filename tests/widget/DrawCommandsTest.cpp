@@ -1,0 +1,184 @@
+// `orvax render` and `orvax tree`, run in-process through the host with the widget's bundle.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "host/Bundle.hpp"
+#include "tests/widget/GoldenImage.hpp"
+#include "widget/OrvaxWidget.hpp"
+
+namespace orvax {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+Result orvax(std::vector<std::string> args) {
+    args.insert(args.begin(), "orvax");
+    std::ostringstream out, err;
+    const int code = host::run(args, makeBundle(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+class DrawCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        dir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "draw-commands" /
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // No container unless a test gives one.
+        unsetenv("ORVAX_CONTAINER");
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    // A snapshot document taken at 2025-12-09T19:06:40Z.
+    fs::path writeSnapshot(const std::string& name = "snapshot.json") {
+        Snapshot s = Snapshot::preview();
+        s.timestamp = foundation::Date::fromUnix(1'765'307'200);
+        golden::writeFile(dir / name, encodeSnapshot(s).value());
+        return dir / name;
+    }
+    fs::path dir;
+};
+
+TEST_F(DrawCommands, RenderWritesAClippedPNGAtTheFamilySizeAndScale) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{}, 340, 340},
+        {{"--scale", "1"}, 170, 170},
+        {{"--scale", "3", "--extended-range"}, 510, 510},
+        {{"--size", "200x100"}, 400, 200},
+        {{"--family", "systemSmall", "--preview"}, 340, 340},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "--output", (dir / "out.png").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = orvax(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto img = golden::decodePNG(golden::readFile(dir / "out.png"));
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width, c.width);
+        EXPECT_EQ(img->height, c.height);
+        // Transparent outside the rounded outline, opaque inside.
+        EXPECT_EQ(img->rgba[3], 0);
+        const std::size_t centre = (static_cast<std::size_t>(img->height / 2) * img->width + img->width / 2) * 4;
+        EXPECT_EQ(img->rgba[centre + 3], 255);
+    }
+}
+
+TEST_F(DrawCommands, RenderDefaultsToOrvaxSmallPngInTheCurrentDirectory) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const Result r = orvax({"render"});
+    fs::current_path(before);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "orvax-small.png"));
+}
+
+TEST_F(DrawCommands, RenderWritesVectorFormats) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file, magic;
+    };
+    const Case cases[] = {
+        {{"--format", "svg"}, "a.svg", "<?xml"},
+        {{"--format", "pdf"}, "a.pdf", "%PDF"},
+        {{}, "b.svg", "<?xml"},  // told by the output's name
+        {{}, "b.pdf", "%PDF"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "--output", (dir / c.file).string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = orvax(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(golden::readFile(dir / c.file).substr(0, c.magic.size()), c.magic) << c.file;
+    }
+}
+
+TEST_F(DrawCommands, InvalidOptionsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"render", "--scale", "0"},       {"render", "--scale", "-2"},      {"render", "--scale", "abc"},
+        {"render", "--scale", "nan"},     {"render", "--scale", "1000"},    {"render", "--format", "gif"},
+        {"render", "--size", "0x10"},     {"render", "--size", "10"},       {"render", "--size", "axb"},
+        {"render", "--size", "1e9x1e9"},  {"render", "--family", "huge"},   {"render", "--now", "yesterday"},
+        {"render", "--output", ""},       {"render", "--bogus"},            {"render", "extra"},
+        {"render", "--snapshot", "a.json", "--container", "d"},
+        {"render", "--size", "8000x8000", "--scale", "16"},
+        {"tree", "--family", "tiny"},     {"tree", "--scale", "2"},
+    };
+    for (const auto& args : cases) {
+        const Result r = orvax(args);
+        EXPECT_EQ(r.code, 2) << testing::PrintToString(args);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_FALSE(fs::exists(dir / "orvax-small.png"));
+    }
+}
+
+TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"medium", "medium"}, {"large", "large"}, {"extraLarge", "extraLarge"}, {"accessoryCircular", "large"}};
+    for (const auto& [family, layout] : cases) {
+        const std::string why = std::string("the ") + layout + " layout is not available yet\n";
+        const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "orvax render: " + why);
+        EXPECT_FALSE(fs::exists(dir / "x.png"));
+        const Result t = orvax({"tree", "--family", family});
+        EXPECT_EQ(t.code, 1);
+        EXPECT_EQ(t.err, "orvax tree: " + why);
+    }
+}
+
+TEST_F(DrawCommands, TreeFollowsTheProviderDecision) {
+    const fs::path file = writeSnapshot("taken.json");
+    struct Case {
+        std::vector<std::string> args;
+        bool banner;
+    };
+    const Case cases[] = {
+        {{"--snapshot", file.string(), "--now", "2025-12-09T19:09:40Z"}, false},  // 180 s: online
+        {{"--snapshot", file.string(), "--now", "2025-12-09T19:09:41Z"}, true},   // 181 s: offline
+        {{"--snapshot", (dir / "missing.json").string()}, true},                  // sample, offline
+        {{"--container", dir.string(), "--now", "2025-12-09T19:07:00Z"}, true},   // no snapshot.json there
+        {{"--preview"}, false},                                                   // sample, online
+        {{}, true},                                                               // no container at all
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"tree"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = orvax(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("OrvaxWidgetView"), std::string::npos);
+        EXPECT_NE(r.out.find("ReactorGauge"), std::string::npos);
+        EXPECT_EQ(r.out.find("OfflineBanner") != std::string::npos, c.banner) << testing::PrintToString(c.args);
+    }
+    writeSnapshot();
+    const Result inContainer = orvax({"tree", "--container", dir.string(), "--now", "2025-12-09T19:07:00Z"});
+    EXPECT_EQ(inContainer.out.find("OfflineBanner"), std::string::npos);
+    // The snapshot's time of day, in UTC here.
+    EXPECT_NE(inContainer.out.find("\"19:06\""), std::string::npos);
+}
+
+TEST_F(DrawCommands, TreeJsonIsTheInspectorsPlacedTree) {
+    const Result r = orvax({"tree", "--json", "--preview"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_NE(r.out.find("\"OrvaxWidgetView\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"frame\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvax

@@ -1,0 +1,67 @@
+// Golden images of the whole small widget, rendered through the provider from a record with a
+// fixed timestamp and a fixed clock, online and offline.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "tests/widget/GoldenImage.hpp"
+#include "ui/Render.hpp"
+#include "widget/OrvaxProvider.hpp"
+#include "widget/OrvaxWidgetView.hpp"
+
+namespace orvax {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path goldenDir = fs::path(ORVAX_SOURCE_DIR) / "tests" / "golden" / "widget";
+const fs::path outputDir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "golden-widget";
+
+// A container holding the sample record taken at a fixed moment.
+fs::path fixedContainer() {
+    const fs::path dir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "golden-container";
+    fs::create_directories(dir);
+    Snapshot s = Snapshot::preview();
+    s.timestamp = foundation::Date::fromUnix(1'765'307'200);  // 2025-12-09T19:06:40Z
+    golden::writeFile(dir / "snapshot.json", encodeSnapshot(s).value());
+    return dir;
+}
+
+OrvaxEntry entryAt(double secondsAfterTimestamp) {
+    const host::Platform platform{
+        .clock = host::fixedClock(foundation::Date::fromUnix(1'765'307'200 + secondsAfterTimestamp)),
+        .appGroup = {.containerOverride = fixedContainer()},
+    };
+    OrvaxEntry entry;
+    OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = t.entries.at(0); });
+    return entry;
+}
+
+class WidgetGolden : public testing::TestWithParam<std::pair<const char*, double>> {
+protected:
+    void SetUp() override {
+        // The header shows the local time of day.
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+
+TEST_P(WidgetGolden, SmallWidgetMatchesItsReference) {
+    const auto [name, age] = GetParam();
+    const OrvaxEntry entry = entryAt(age);
+    ASSERT_EQ(entry.offline, age > 180);
+    const std::string png = ui::render(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry},
+                                       {170, 170}, ui::ImageFormat::png,
+                                       {.scale = 2, .extendedRange = false, .cornerRadius = 22});
+    const auto verdict = golden::compare(png, goldenDir / (std::string(name) + ".png"), outputDir, name);
+    EXPECT_TRUE(verdict.ok) << verdict.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, WidgetGolden,
+                         testing::Values(std::pair{"small-online", 60.0}, std::pair{"small-offline", 600.0}),
+                         [](const auto& info) { return std::string(info.param.first) == "small-online" ? "Online" : "Offline"; });
+
+}  // namespace
+}  // namespace orvax

@@ -578,6 +578,7 @@ Engine::StackPlan Engine::planStack(LNode* n, ProposedSize p) {
             while (end < k && kids[order[end]]->priority == prio) ++end;
             if (idx > 0)
                 for (std::size_t j = idx; j < end; ++j) available += minLen[order[j]];
+            if (std::fabs(available) < 1e-9) available = 0;
             std::size_t remaining = end - idx;
             for (std::size_t j = idx; j < end; ++j, --remaining) {
                 const std::size_t c = order[j];
@@ -586,6 +587,7 @@ Engine::StackPlan Engine::planStack(LNode* n, ProposedSize p) {
                 plan.proposals[c] = proposal(ax, share, minor);
                 dims[c] = size(kids[c], plan.proposals[c]);
                 if (std::isfinite(available)) available -= along(dims[c].size, ax);
+                if (std::fabs(available) < 1e-9) available = 0;  // no rounding residue for the next share
             }
             idx = end;
         }

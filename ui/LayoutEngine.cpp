@@ -712,6 +712,7 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
             double top = -inf;
             for (LNode* c : n->children) top = std::max(top, c->priority);
             double lo[2] = {inf, inf}, hi[2] = {-inf, -inf};
+            bool unbounded[2] = {false, false};
             std::vector<std::pair<Dims, Point>> placed;
             for (LNode* c : n->children) {
                 const Dims d = size(c, p);
@@ -719,11 +720,13 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
                               -verticalGuide(n->alignment.vertical, d)};
                 placed.emplace_back(d, g);
                 if (c->priority != top) continue;
+                unbounded[0] = unbounded[0] || !std::isfinite(d.size.width);
+                unbounded[1] = unbounded[1] || !std::isfinite(d.size.height);
                 lo[0] = std::min(lo[0], g.x), hi[0] = std::max(hi[0], g.x + d.size.width);
                 lo[1] = std::min(lo[1], g.y), hi[1] = std::max(hi[1], g.y + d.size.height);
             }
-            Dims out{{finiteOr(hi[0] - lo[0], inf), finiteOr(hi[1] - lo[1], inf)}, std::nullopt, std::nullopt};
-            if (std::isnan(hi[0] - lo[0])) out.size.width = inf;
+            Dims out{{unbounded[0] ? inf : hi[0] - lo[0], unbounded[1] ? inf : hi[1] - lo[1]}, std::nullopt,
+                     std::nullopt};
             for (const auto& [d, g] : placed) {
                 const double y = g.y - lo[1];
                 if (!std::isfinite(y)) continue;

@@ -247,3 +247,58 @@ TEST(Robustness, HostileValues) {
     EXPECT_TRUE(Group({EmptyView(), EmptyView().padding().opacity(0.5)}).isEmpty());
     EXPECT_FALSE(Group({EmptyView(), Text("")}).isEmpty());
 }
+
+// Random trees of every container and modifier, laid out at awkward sizes: nothing crashes and
+// every placed frame and drawn transform stays finite.
+TEST(Robustness, RandomTrees) {
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](int n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return static_cast<int>(seed % static_cast<std::uint64_t>(n));
+    };
+    const double values[] = {0, 1, 7.5, 40, 300, -5, infinity, std::nan("")};
+    auto value = [&] { return values[next(8)]; };
+    auto maybe = [&]() -> std::optional<double> { return next(3) ? std::optional<double>(value()) : std::nullopt; };
+    std::function<View(int)> build = [&](int depth) -> View {
+        if (depth == 0 || next(4) == 0) {
+            switch (next(7)) {
+                case 0: return Text("AB CD");
+                case 1: return View(red);
+                case 2: return Circle().trim(value(), value()).stroke(blue, value());
+                case 3: return Spacer(maybe());
+                case 4: return Image("xmark");
+                case 5: return Label("T", "bolt.fill");
+                default: return EmptyView();
+            }
+        }
+        std::vector<View> kids;
+        for (int i = next(4); i > 0; --i) kids.push_back(build(depth - 1));
+        switch (next(12)) {
+            case 0: return HStack(VerticalAlignment::firstTextBaseline, maybe(), kids);
+            case 1: return VStack(HorizontalAlignment::trailing, maybe(), kids);
+            case 2: return ZStack(Alignment::bottomLeading(), kids);
+            case 3: return Group(kids);
+            case 4: return build(depth - 1).frame({.width = maybe(), .height = maybe()});
+            case 5: return build(depth - 1).frame({.minWidth = maybe(), .maxWidth = maybe(), .idealHeight = maybe()});
+            case 6: return build(depth - 1).padding(value());
+            case 7: return build(depth - 1).overlay(build(depth - 1), Alignment::topTrailing());
+            case 8: return build(depth - 1).background(build(depth - 1)).layoutPriority(value());
+            case 9: return build(depth - 1).rotationEffect(Angle::degrees(value())).shadow(red, value()).opacity(value());
+            case 10: return GeometryReader([kids](Size) { return Group(kids); });
+            default: return build(depth - 1).lineLimit(next(3)).font(Font::system(value()));
+        }
+    };
+    for (int i = 0; i < 300; ++i) {
+        const View v = build(5);
+        const Size s{value(), value()};
+        const LayoutResult r = layout(v, s, measurer);
+        std::function<void(const PlacedNode&)> finite = [&](const PlacedNode& n) {
+            ASSERT_TRUE(std::isfinite(n.frame.minX()) && std::isfinite(n.frame.minY()) &&
+                        std::isfinite(n.frame.width()) && std::isfinite(n.frame.height()))
+                << "tree " << i << ": " << n.type;
+            for (const auto& c : n.children) finite(c);
+        };
+        finite(r.tree);
+        for (const auto& item : r.displayList.items) ASSERT_TRUE(std::isfinite(item.transform.xx)) << "tree " << i;
+    }
+}

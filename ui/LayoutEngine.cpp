@@ -51,13 +51,13 @@ double verticalGuide(VerticalAlignment a, const Dims& d) {
     return 0;
 }
 
-// Where a child goes inside a box of `box` size so their `a` guides coincide. Baseline guides of
-// the box itself fall back to its bottom.
-Point aligned(Alignment a, Size box, const Dims& child) {
-    const Dims boxDims{box, std::nullopt, std::nullopt};
-    return {horizontalGuide(a.horizontal, box.width) - horizontalGuide(a.horizontal, child.size.width),
-            verticalGuide(a.vertical, boxDims) - verticalGuide(a.vertical, child)};
+// Where a child goes inside a box so their `a` guides coincide; a box without explicit
+// baselines uses its bottom for them.
+Point aligned(Alignment a, const Dims& box, const Dims& child) {
+    return {horizontalGuide(a.horizontal, box.size.width) - horizontalGuide(a.horizontal, child.size.width),
+            verticalGuide(a.vertical, box) - verticalGuide(a.vertical, child)};
 }
+Point aligned(Alignment a, Size box, const Dims& child) { return aligned(a, Dims{box, std::nullopt, std::nullopt}, child); }
 
 Dims shifted(const Dims& child, Size size, double dy) {
     Dims d{size, std::nullopt, std::nullopt};
@@ -779,9 +779,10 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
 // ---- Placement -------------------------------------------------------------------------------
 
 void Engine::place(LNode* n, Point origin, ProposedSize p) {
-    const Dims d = size(n, p);
+    Dims d = size(n, p);
     n->frame = {origin, {finiteOr(d.size.width, 0), finiteOr(d.size.height, 0)}};
     const Size s = n->frame.size;
+    d.size = s;  // the box children align in
     auto at = [&](Point rel) { return Point{origin.x + finiteOr(rel.x, 0), origin.y + finiteOr(rel.y, 0)}; };
     switch (n->kind) {
         case Kind::text: n->measured = measureText(n, p); break;
@@ -806,7 +807,7 @@ void Engine::place(LNode* n, Point origin, ProposedSize p) {
         case Kind::zstack:
             for (LNode* c : n->children) {
                 const ProposedSize cp{s.width, s.height};
-                place(c, at(aligned(n->alignment, s, size(c, cp))), cp);
+                place(c, at(aligned(n->alignment, d, size(c, cp))), cp);
             }
             break;
         case Kind::geometry: {
@@ -821,7 +822,7 @@ void Engine::place(LNode* n, Point origin, ProposedSize p) {
         }
         case Kind::frame: {
             const ProposedSize cp = frameChildProposal(n, p);
-            place(n->children[0], at(aligned(n->frameSpec.alignment, s, size(n->children[0], cp))), cp);
+            place(n->children[0], at(aligned(n->frameSpec.alignment, d, size(n->children[0], cp))), cp);
             break;
         }
         case Kind::flexFrame: {
@@ -835,7 +836,7 @@ void Engine::place(LNode* n, Point origin, ProposedSize p) {
             };
             const ProposedSize cp{one(p.width, f.minWidth, f.idealWidth, f.maxWidth, s.width),
                                   one(p.height, f.minHeight, f.idealHeight, f.maxHeight, s.height)};
-            place(n->children[0], at(aligned(f.alignment, s, size(n->children[0], cp))), cp);
+            place(n->children[0], at(aligned(f.alignment, d, size(n->children[0], cp))), cp);
             break;
         }
         case Kind::padding:
@@ -845,7 +846,7 @@ void Engine::place(LNode* n, Point origin, ProposedSize p) {
             place(n->children[0], origin, p);
             if (n->children.size() > 1) {
                 const ProposedSize cp{s.width, s.height};
-                place(n->children[1], at(aligned(n->alignment, s, size(n->children[1], cp))), cp);
+                place(n->children[1], at(aligned(n->alignment, d, size(n->children[1], cp))), cp);
             }
             break;
         }

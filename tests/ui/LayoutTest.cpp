@@ -283,6 +283,13 @@ TEST(Layout, BaselineAlignment) {
     const View last = HStack(VerticalAlignment::lastTextBaseline, 0,
                              {VStack(HorizontalAlignment::center, 0, {Text("A"), Text("B")}), Text("C")});
     check({"last baselines", [&] { return last; }, {20, 32}, {{"Text", 2, R(10, 16, 10, 16)}}});
+    // A ZStack and an overlay aligned on first baselines put them on one line.
+    const View z = ZStack(Alignment{HorizontalAlignment::leading, VerticalAlignment::firstTextBaseline},
+                          {Text("A").padding(EdgeSet::top(), 10), Text("B"), red.frame({.width = 5, .height = 5})});
+    check({"zstack baselines", [&] { return z; }, {10, 26},
+           {{"Text", 0, R(0, 10, 10, 16)}, {"Text", 1, R(0, 10, 10, 16)}, {"Color", 0, R(0, 17, 5, 5)}}});
+    const View o = Text("A").padding(EdgeSet::top(), 10).overlay(Text("B"), Alignment{HorizontalAlignment::leading, VerticalAlignment::firstTextBaseline});
+    check({"overlay baselines", [&] { return o; }, {10, 26}, {{"Text", 1, R(0, 10, 10, 16)}}});
     const View bottom = HStack(VerticalAlignment::bottom, 0, {red.frame({.width = 10, .height = 30}), Text("C")});
     check({"bottom", [&] { return bottom; }, {20, 30}, {{"Text", 0, R(10, 14, 10, 16)}}});
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "hud/HUD.hpp"
 #include "hud/PulseDot.hpp"

@@ -5,6 +5,7 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       libsimdjson-dev libcairo2-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
       libpng-dev zlib1g-dev fonts-jetbrains-mono fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev)
+pkgs+=(poppler-utils)  # pdftoppm, for checking PDF output in the backend tests
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

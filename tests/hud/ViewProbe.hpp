@@ -94,7 +94,4 @@ inline const ui::DisplayItem* textDisplayItem(const ui::DisplayList& list, const
 
 inline const ui::Color* colorOf(const ui::ShapeStyle& style) { return std::get_if<ui::Color>(&style); }
 
-// The rotation of a transform, in degrees.
-inline double rotationDegrees(const ui::Transform& t) { return std::atan2(t.yx, t.xx) * 180 / M_PI; }
-
 }  // namespace orvax::testing

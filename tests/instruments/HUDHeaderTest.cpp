@@ -6,6 +6,7 @@
 #include "hud/HUD.hpp"
 #include "instruments/HUDHeader.hpp"
 #include "tests/hud/ViewProbe.hpp"
+#include "ui/Symbols.hpp"
 
 namespace orvax {
 namespace {
@@ -67,10 +68,10 @@ HeaderLayout layoutHeader(const HUDHeader& h, double width = 340) {
 TEST(HUDHeader, CompactDropsTheChipLineAndUsesSmallerType) {
     struct Case {
         bool compact;
-        double title, tracking, time;
+        double glyph, title, tracking, time;
         std::size_t textCount;
     };
-    const Case cases[] = {{true, 11, 3, 10, 3}, {false, 15, 5, 13, 4}};
+    const Case cases[] = {{true, 8, 11, 3, 10, 3}, {false, 10, 15, 5, 13, 4}};
     for (const auto& c : cases) {
         const auto h = layoutHeader(HUDHeader{.s = snapshot("m3 pro"), .compact = c.compact});
         ASSERT_EQ(h.texts.size(), c.textCount) << c.compact;
@@ -80,6 +81,11 @@ TEST(HUDHeader, CompactDropsTheChipLineAndUsesSmallerType) {
         }
         const std::string& time = h.texts[c.textCount - 2];
         EXPECT_EQ(h.texts.back(), "SYNC");
+
+        const auto images = findAll(h.r.tree, "Image");
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->systemName, "hexagon.fill");
+        EXPECT_EQ(images[0]->frame.size, ui::symbol("hexagon.fill", c.glyph, ui::FontWeight::regular)->size);
 
         const auto* title = textItem(h.r.displayList, "ORVAX");
         ASSERT_NE(title, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "hud/HUD.hpp"
@@ -13,6 +14,7 @@ namespace {
 
 using namespace orvax::testing;
 
+using std::numbers::pi;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -104,7 +106,7 @@ GaugeDrawing draw(const ReactorGauge& g, double side = 200) {
 const ui::StrokeItem& stroke(const ui::DisplayItem* item) { return std::get<ui::StrokeItem>(item->content); }
 
 void expectRotation(const ui::Transform& t, double degrees, const char* ring) {
-    const double a = degrees * M_PI / 180;
+    const double a = degrees * pi / 180;
     EXPECT_NEAR(t.xx, std::cos(a), 1e-12) << ring;
     EXPECT_NEAR(t.yx, std::sin(a), 1e-12) << ring;
 }
@@ -144,7 +146,7 @@ TEST(ReactorGauge, FiveRingsInOrderAtScaleOne) {
     EXPECT_EQ(ring2.stroke.lineWidth, 1.5);
     EXPECT_EQ(ring2.stroke.lineCap, ui::LineCap::round);
     EXPECT_TRUE(ring2.stroke.dash.empty());
-    EXPECT_NEAR(ring2.path.length(), 0.18 * M_PI * 1.3 * 132, 0.5);
+    EXPECT_NEAR(ring2.path.length(), 0.18 * pi * 1.3 * 132, 0.5);
     expectRotation(d.strokes[1]->transform, -40, "ring 2");
 
     // 3. Dial track and 4. value arc: both start at the lower left (135 degrees).
@@ -152,7 +154,7 @@ TEST(ReactorGauge, FiveRingsInOrderAtScaleOne) {
     EXPECT_EQ(*colorOf(ring3.style), HUD::cyan.opacity(0.12));
     EXPECT_EQ(ring3.stroke.lineWidth, 10);
     EXPECT_EQ(ring3.stroke.lineCap, ui::LineCap::butt);
-    EXPECT_NEAR(ring3.path.length(), 0.75 * M_PI * 132, 0.5);
+    EXPECT_NEAR(ring3.path.length(), 0.75 * pi * 132, 0.5);
     const auto& ring4 = stroke(d.strokes[3]);
     const auto* gradient = std::get_if<ui::AngularGradient>(&ring4.style);
     ASSERT_NE(gradient, nullptr);
@@ -160,7 +162,7 @@ TEST(ReactorGauge, FiveRingsInOrderAtScaleOne) {
     EXPECT_EQ(gradient->startAngle.degreesValue(), 0);
     EXPECT_EQ(gradient->endAngle.degreesValue(), 270);
     EXPECT_EQ(ring4.stroke.lineWidth, 10);
-    EXPECT_NEAR(ring4.path.length(), 0.75 * 0.75 * M_PI * 132, 0.5);
+    EXPECT_NEAR(ring4.path.length(), 0.75 * 0.75 * pi * 132, 0.5);
     ASSERT_EQ(d.strokes[3]->shadows.size(), 1u);
     EXPECT_EQ(d.strokes[3]->shadows[0].color, ui::boost(HUD::amber, 2.0f));
     EXPECT_EQ(d.strokes[3]->shadows[0].radius, 7);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cmath>
 #include <string>
 
 #include "ui/DisplayList.hpp"

@@ -21,17 +21,17 @@ ExtendedBox boxForSigma(double sigma) {
 
 namespace {
 
-// One pass along a line of n values (zero beyond both ends), src to dst.
+// One pass along a line of n values, src to dst. Both buffers carry radius + 1 zeros before
+// index 0 and after index n - 1, so the loop needs no bounds checks.
 void boxLine(const float* src, float* dst, int n, const ExtendedBox& box) {
     const int l = box.radius;
     const auto a = static_cast<float>(box.edge);
     const float inv = 1.0f / static_cast<float>(2 * l + 1 + 2 * box.edge);
-    auto at = [&](int i) { return i >= 0 && i < n ? src[i] : 0.0f; };
     float sum = 0;
-    for (int i = 0; i <= std::min(l, n - 1); ++i) sum += src[i];
+    for (int i = -l; i <= l; ++i) sum += src[i];
     for (int i = 0; i < n; ++i) {
-        dst[i] = (sum + a * (at(i - l - 1) + at(i + l + 1))) * inv;
-        sum += at(i + l + 1) - at(i - l);
+        dst[i] = (sum + a * (src[i - l - 1] + src[i + l + 1])) * inv;
+        sum += src[i + l + 1] - src[i - l];
     }
 }
 
@@ -84,52 +84,53 @@ void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sig
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     const auto p = static_cast<std::size_t>(pad);
 
+    const auto guard = static_cast<std::size_t>(box.radius + 1);  // zeros that keep lookups in range
     std::vector<float> rows(w * h);
     {
-        std::vector<float> line(w + 2 * p), scratch(w + 2 * p);
         const int n = width + 2 * pad;
+        std::vector<float> line(static_cast<std::size_t>(n) + 2 * guard), scratch(line.size(), 0.0f);
+        float* lp = line.data() + guard;
+        float* sp = scratch.data() + guard;
         for (std::size_t y = 0; y < h; ++y) {
             std::fill(line.begin(), line.end(), 0.0f);
             const std::uint8_t* src = data + y * static_cast<std::size_t>(stride);
-            for (std::size_t x = 0; x < w; ++x) line[p + x] = src[x];
-            boxLine(line.data(), scratch.data(), n, box);
-            boxLine(scratch.data(), line.data(), n, box);
-            boxLine(line.data(), scratch.data(), n, box);
-            std::copy_n(scratch.begin() + static_cast<std::ptrdiff_t>(p), w, rows.begin() + static_cast<std::ptrdiff_t>(y * w));
+            for (std::size_t x = 0; x < w; ++x) lp[p + x] = src[x];
+            boxLine(lp, sp, n, box);
+            boxLine(sp, lp, n, box);
+            boxLine(lp, sp, n, box);
+            std::copy_n(sp + p, w, rows.begin() + static_cast<std::ptrdiff_t>(y * w));
         }
     }
     // Columns: whole rows at a time with one running sum per column, so inner loops run along
-    // memory and vectorise.
-    const std::size_t tall = h + 2 * p;
-    std::vector<float> a(tall * w, 0.0f), b(tall * w), sums(w);
-    std::copy(rows.begin(), rows.end(), a.begin() + static_cast<std::ptrdiff_t>(p * w));
+    // memory and vectorise. Rows of zeros above and below stand for the outside.
+    const std::size_t tall = h + 2 * p, rowsWithGuard = tall + 2 * guard;
+    std::vector<float> a(rowsWithGuard * w, 0.0f), b(rowsWithGuard * w, 0.0f), sums(w);
+    std::copy(rows.begin(), rows.end(), a.begin() + static_cast<std::ptrdiff_t>((guard + p) * w));
     const int l = box.radius, n = static_cast<int>(tall);
     const auto edge = static_cast<float>(box.edge);
     const float inv = 1.0f / static_cast<float>(2 * l + 1 + 2 * box.edge);
     for (int pass = 0; pass < 3; ++pass) {
         std::fill(sums.begin(), sums.end(), 0.0f);
-        auto row = [&](int y) { return &a[static_cast<std::size_t>(y) * w]; };
-        for (int y = 0; y <= std::min(l, n - 1); ++y) {
+        auto row = [&](int y) { return &a[(static_cast<std::size_t>(y + static_cast<int>(guard))) * w]; };
+        for (int y = -l; y <= l; ++y) {
             const float* r = row(y);
             for (std::size_t x = 0; x < w; ++x) sums[x] += r[x];
         }
         for (int y = 0; y < n; ++y) {
-            float* dst = &b[static_cast<std::size_t>(y) * w];
-            const float* before = y - l - 1 >= 0 ? row(y - l - 1) : nullptr;
-            const float* after = y + l + 1 < n ? row(y + l + 1) : nullptr;
-            for (std::size_t x = 0; x < w; ++x)
-                dst[x] = (sums[x] + edge * ((before ? before[x] : 0.0f) + (after ? after[x] : 0.0f))) * inv;
-            if (after)
-                for (std::size_t x = 0; x < w; ++x) sums[x] += after[x];
-            if (y - l >= 0) {
-                const float* drop = row(y - l);
-                for (std::size_t x = 0; x < w; ++x) sums[x] -= drop[x];
+            float* __restrict dst = &b[static_cast<std::size_t>(y + static_cast<int>(guard)) * w];
+            const float* __restrict before = row(y - l - 1);
+            const float* __restrict after = row(y + l + 1);
+            const float* __restrict drop = row(y - l);
+            float* __restrict s = sums.data();
+            for (std::size_t x = 0; x < w; ++x) {
+                dst[x] = (s[x] + edge * (before[x] + after[x])) * inv;
+                s[x] += after[x] - drop[x];
             }
         }
         a.swap(b);
     }
     for (std::size_t y = 0; y < h; ++y) {
-        const float* src = &a[(y + p) * w];
+        const float* src = &a[(y + p + guard) * w];
         std::uint8_t* dst = data + y * static_cast<std::size_t>(stride);
         for (std::size_t x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>(std::clamp(src[x] + 0.5f, 0.0f, 255.0f));
     }

@@ -18,6 +18,19 @@ ColorStop lerp(const ColorStop& a, const ColorStop& b, double f) {
             a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
 
+// atan2 within 1e-5 radians, well inside one step of the 1024-entry colour table, and several
+// times cheaper than the library's.
+double fastAtan2(double y, double x) {
+    const double ax = std::abs(x), ay = std::abs(y);
+    const double hi = std::max(ax, ay), lo = std::min(ax, ay);
+    if (hi == 0) return 0;
+    const double z = lo / hi, z2 = z * z;
+    double r = z * (0.99997726 + z2 * (-0.33262347 + z2 * (0.19354346 + z2 * (-0.11643287 + z2 * (0.05265332 + z2 * -0.01172120)))));
+    if (ay > ax) r = std::numbers::pi / 2 - r;
+    if (x < 0) r = std::numbers::pi - r;
+    return y < 0 ? -r : r;
+}
+
 }  // namespace
 
 std::vector<ColorStop> gradientStops(const std::vector<Color>& colors, bool extendedRange) {
@@ -87,8 +100,8 @@ AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, dou
         for (int col = 0; col < img.width; ++col) {
             const double dx = x + col + 0.5 - toDevice.x0;
             const double qx = ixx * dx + ixy * dy, qy = iyx * dx + iyy * dy;
-            const double t = angularPosition(std::atan2(qy - center.y, qx - center.x), start, end);
-            out[col] = table[static_cast<std::size_t>(std::lround(t * (tableSize - 1)))];
+            const double t = angularPosition(fastAtan2(qy - center.y, qx - center.x), start, end);
+            out[col] = table[static_cast<std::size_t>(t * (tableSize - 1) + 0.5)];
         }
     }
     return img;

@@ -5,8 +5,10 @@
 namespace ui {
 
 std::string render(const View& root, Size size, ImageFormat format, const RenderOptions& options) {
-    const LayoutResult laid = layout(root, size, defaultTextMeasurer());
-    if (format == ImageFormat::png) return encodePNG(rasterize(laid.displayList, options));
+    // Raster output snaps to its own pixel grid; vector output to the 2x grid.
+    const bool raster = format == ImageFormat::png;
+    const LayoutResult laid = layout(root, size, defaultTextMeasurer(), raster ? options.scale : 2);
+    if (raster) return encodePNG(rasterize(laid.displayList, options));
     return renderVector(laid.displayList, format, options);
 }
 

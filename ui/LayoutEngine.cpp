@@ -461,33 +461,38 @@ Dims Engine::size(LNode* n, ProposedSize p) {
     return d;
 }
 
+// One measurement per (width, line limit). Nothing shows in no width, and a width that holds the
+// ideal lines changes nothing, so neither asks the measurer.
+const TextMeasurement& Engine::measureAt(LNode* n, std::optional<double> width, std::optional<int> limit) {
+    for (const auto& e : n->textCache)
+        if (same(e.width, width) && e.lineLimit == limit) return e.measurement;
+    TextMeasurement m;
+    if (!width) {
+        m = measurer_.measure(n->text, n->textStyle, width, limit);
+    } else if (*width > 0) {
+        const TextMeasurement& ideal = measureAt(n, std::nullopt, limit);
+        if (*width >= ideal.size.width) m = ideal;
+        else m = measurer_.measure(n->text, n->textStyle, width, limit);
+    }
+    auto up = [&](double v) { return std::ceil(v / pixel_ - 1e-9) * pixel_; };
+    m.size = {up(m.size.width), up(m.size.height)};
+    if (n->textCache.size() >= cacheLimit) n->textCache.erase(n->textCache.begin());
+    n->textCache.push_back({width, limit, std::move(m)});
+    return n->textCache.back().measurement;
+}
+
 // Text: the measurer's answer for the proposed width; lines that do not fit the proposed
 // height are dropped (at least one stays, cut at the tail); sizes rounded up to the pixel grid.
-// Answers are kept per width, since the height only matters when it cuts lines.
 const TextMeasurement& Engine::measureText(LNode* n, ProposedSize p) {
     std::optional<double> width = p.width;
     if (width && (std::isinf(*width) || std::isnan(*width))) width.reset();
     if (width) width = std::max(0.0, *width);
-    auto lookup = [&](std::optional<int> limit) -> const TextMeasurement* {
-        for (const auto& e : n->textCache)
-            if (same(e.width, width) && e.lineLimit == limit) return &e.measurement;
-        return nullptr;
-    };
-    auto measure = [&](std::optional<int> limit) -> const TextMeasurement& {
-        if (const TextMeasurement* m = lookup(limit)) return *m;
-        TextMeasurement m = measurer_.measure(n->text, n->textStyle, width, limit);
-        auto up = [&](double v) { return std::ceil(v / pixel_ - 1e-9) * pixel_; };
-        m.size = {up(m.size.width), up(m.size.height)};
-        if (n->textCache.size() >= cacheLimit) n->textCache.erase(n->textCache.begin());
-        n->textCache.push_back({width, limit, std::move(m)});
-        return n->textCache.back().measurement;
-    };
-    const TextMeasurement& full = measure(n->lineLimit);
+    const TextMeasurement& full = measureAt(n, width, n->lineLimit);
     if (p.height && std::isfinite(*p.height) && full.lines.size() > 1 && full.size.height > *p.height + 1e-9) {
         const double lineHeight = full.size.height / static_cast<double>(full.lines.size());
         const int fit = std::max(1, static_cast<int>(std::floor((*p.height + 1e-9) / lineHeight)));
         const int limit = n->lineLimit ? std::min(*n->lineLimit, fit) : fit;
-        if (limit < static_cast<int>(full.lines.size())) return measure(limit);
+        if (limit < static_cast<int>(full.lines.size())) return measureAt(n, width, limit);
     }
     return full;
 }
@@ -573,6 +578,7 @@ Engine::StackPlan Engine::planStack(LNode* n, ProposedSize p) {
             while (end < k && kids[order[end]]->priority == prio) ++end;
             if (idx > 0)
                 for (std::size_t j = idx; j < end; ++j) available += minLen[order[j]];
+            if (std::fabs(available) < 1e-9) available = 0;
             std::size_t remaining = end - idx;
             for (std::size_t j = idx; j < end; ++j, --remaining) {
                 const std::size_t c = order[j];
@@ -581,6 +587,7 @@ Engine::StackPlan Engine::planStack(LNode* n, ProposedSize p) {
                 plan.proposals[c] = proposal(ax, share, minor);
                 dims[c] = size(kids[c], plan.proposals[c]);
                 if (std::isfinite(available)) available -= along(dims[c].size, ax);
+                if (std::fabs(available) < 1e-9) available = 0;  // no rounding residue for the next share
             }
             idx = end;
         }
@@ -712,6 +719,7 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
             double top = -inf;
             for (LNode* c : n->children) top = std::max(top, c->priority);
             double lo[2] = {inf, inf}, hi[2] = {-inf, -inf};
+            bool unbounded[2] = {false, false};
             std::vector<std::pair<Dims, Point>> placed;
             for (LNode* c : n->children) {
                 const Dims d = size(c, p);
@@ -719,11 +727,13 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
                               -verticalGuide(n->alignment.vertical, d)};
                 placed.emplace_back(d, g);
                 if (c->priority != top) continue;
+                unbounded[0] = unbounded[0] || !std::isfinite(d.size.width);
+                unbounded[1] = unbounded[1] || !std::isfinite(d.size.height);
                 lo[0] = std::min(lo[0], g.x), hi[0] = std::max(hi[0], g.x + d.size.width);
                 lo[1] = std::min(lo[1], g.y), hi[1] = std::max(hi[1], g.y + d.size.height);
             }
-            Dims out{{finiteOr(hi[0] - lo[0], inf), finiteOr(hi[1] - lo[1], inf)}, std::nullopt, std::nullopt};
-            if (std::isnan(hi[0] - lo[0])) out.size.width = inf;
+            Dims out{{unbounded[0] ? inf : hi[0] - lo[0], unbounded[1] ? inf : hi[1] - lo[1]}, std::nullopt,
+                     std::nullopt};
             for (const auto& [d, g] : placed) {
                 const double y = g.y - lo[1];
                 if (!std::isfinite(y)) continue;

@@ -132,6 +132,7 @@ private:
 
     Dims compute(LNode* n, ProposedSize p);
     const TextMeasurement& measureText(LNode* n, ProposedSize p);
+    const TextMeasurement& measureAt(LNode* n, std::optional<double> width, std::optional<int> limit);
     StackPlan planStack(LNode* n, ProposedSize p);
     LabelPlan planLabel(LNode* n, ProposedSize p);
     ProposedSize frameChildProposal(const LNode* n, ProposedSize p) const;

@@ -26,7 +26,12 @@ std::expected<std::string, std::string> readStandardInput() {
 int runValidate(host::Invocation& inv) {
     const std::string& file = inv.positionals.front();
     const auto bytes = file == "-" ? readStandardInput() : readDocument(file);
-    if (!bytes) return inv.unreadable(file + ": " + bytes.error());
+    if (!bytes) {
+        // The reader's reasons usually name the file already.
+        const std::string& why = bytes.error();
+        const std::string name = file == "-" ? "standard input" : file;
+        return inv.unreadable(why.find(name) != std::string::npos ? why : name + ": " + why);
+    }
     const auto snapshot = decodeSnapshot(*bytes);
     if (!snapshot) {
         inv.err << snapshot.error().message() << '\n';

@@ -8,6 +8,9 @@
 #include "ui/Layout.hpp"
 #include "ui/LayoutEngine.hpp"
 #include "ui/View.hpp"
+#ifdef ORVAX_BENCH_PANGO
+#include "ui/Render.hpp"
+#endif
 
 using namespace ui;
 
@@ -87,5 +90,18 @@ void BM_BuildLayoutAndDisplayList(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_BuildLayoutAndDisplayList);
+
+#ifdef ORVAX_BENCH_PANGO
+// The whole of `layout` with text shaped and measured by Pango (its caches warm after the first
+// iteration, as in a long-lived host).
+void BM_BuildLayoutAndDisplayListPango(benchmark::State& state) {
+    const TextMeasurer& pango = defaultTextMeasurer();
+    for (auto _ : state) {
+        const LayoutResult r = layout(scene(), widget, pango);
+        benchmark::DoNotOptimize(r.displayList.items.data());
+    }
+}
+BENCHMARK(BM_BuildLayoutAndDisplayListPango);
+#endif
 
 }  // namespace

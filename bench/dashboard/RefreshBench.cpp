@@ -59,6 +59,52 @@ void BM_SmallRefreshToRaster(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallRefreshToRaster)->Unit(benchmark::kMillisecond);
 
+// The stages one by one, to see where a refresh goes.
+
+OrvaxEntry timelineEntry(const Fixture& f) {
+    OrvaxEntry entry;
+    OrvaxProvider(f.platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
+    return entry;
+}
+
+ui::LayoutResult smallLayout(const OrvaxEntry& entry) {
+    return ui::layout(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry}, {170, 170},
+                      ui::defaultTextMeasurer());
+}
+
+void BM_StageTimeline(benchmark::State& state) {
+    const Fixture f;
+    for (auto _ : state) benchmark::DoNotOptimize(timelineEntry(f).snapshot.cpu);
+}
+BENCHMARK(BM_StageTimeline)->Unit(benchmark::kMillisecond);
+
+void BM_StageViewAndLayout(benchmark::State& state) {
+    const Fixture f;
+    const OrvaxEntry entry = timelineEntry(f);
+    for (auto _ : state) benchmark::DoNotOptimize(smallLayout(entry).displayList.items.size());
+}
+BENCHMARK(BM_StageViewAndLayout)->Unit(benchmark::kMillisecond);
+
+void BM_StageRaster(benchmark::State& state) {
+    const Fixture f;
+    const ui::LayoutResult laid = smallLayout(timelineEntry(f));
+    for (auto _ : state) {
+        const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22});
+        benchmark::DoNotOptimize(raster.data.data());
+    }
+}
+BENCHMARK(BM_StageRaster)->Unit(benchmark::kMillisecond);
+
+void BM_StagePNG(benchmark::State& state) {
+    const Fixture f;
+    const ui::Raster raster = refresh(f);
+    for (auto _ : state) {
+        const std::string png = ui::encodePNG(raster);
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+BENCHMARK(BM_StagePNG)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace orvax
 

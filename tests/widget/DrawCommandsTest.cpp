@@ -126,6 +126,13 @@ TEST_F(DrawCommands, InvalidOptionsExitWithTwo) {
     }
 }
 
+TEST_F(DrawCommands, AnUnwritableOutputFailsWithOne) {
+    const std::string path = (dir / "no-such-dir" / "out.png").string();
+    const Result r = orvax({"render", "--output", path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "orvax render: cannot write '" + path + "'\n");
+}
+
 TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
     const std::pair<const char*, const char*> cases[] = {
         {"medium", "medium"}, {"large", "large"}, {"extraLarge", "extraLarge"}, {"accessoryCircular", "large"}};

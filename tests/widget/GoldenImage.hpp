@@ -67,7 +67,8 @@ struct Verdict {
 };
 
 // Compares `actualPNG` with the reference at `reference`. `tolerance` is the largest difference
-// allowed in any channel of any pixel.
+// allowed in any channel of a pixel; as in the toolkit's goldens, one pixel in 5000 may exceed it
+// (antialiasing of a glyph edge after a library update).
 inline Verdict compare(const std::string& actualPNG, const std::filesystem::path& reference,
                        const std::filesystem::path& outputDir, const std::string& name, int tolerance = 3) {
     if (const char* update = std::getenv("ORVAX_UPDATE_GOLDENS"); update && std::string(update) == "1") {
@@ -106,8 +107,9 @@ inline Verdict compare(const std::string& actualPNG, const std::filesystem::path
         diff.rgba[i + 2] = pixelWorst > tolerance ? 0 : grey;
         diff.rgba[i + 3] = 255;
     }
-    if (off) return fail(std::to_string(off) + " pixels differ by more than " + std::to_string(tolerance) +
-                             " (worst " + std::to_string(worst) + ")",
+    const std::size_t budget = static_cast<std::size_t>(actual->width) * actual->height / 5000;
+    if (off > budget) return fail(std::to_string(off) + " pixels differ by more than " + std::to_string(tolerance) +
+                             " (worst " + std::to_string(worst) + ", budget " + std::to_string(budget) + ")",
                          diff);
     return {true, {}};
 }

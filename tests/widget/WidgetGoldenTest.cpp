@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <ostream>
 
 #include "tests/widget/GoldenImage.hpp"
 #include "ui/Render.hpp"
@@ -39,7 +40,13 @@ OrvaxEntry entryAt(double secondsAfterTimestamp) {
     return entry;
 }
 
-class WidgetGolden : public testing::TestWithParam<std::pair<const char*, double>> {
+struct GoldenCase {
+    const char* name;
+    double age;  // seconds between the record's timestamp and the clock
+};
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class WidgetGolden : public testing::TestWithParam<GoldenCase> {
 protected:
     void SetUp() override {
         // The header shows the local time of day.
@@ -60,8 +67,8 @@ TEST_P(WidgetGolden, SmallWidgetMatchesItsReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, WidgetGolden,
-                         testing::Values(std::pair{"small-online", 60.0}, std::pair{"small-offline", 600.0}),
-                         [](const auto& info) { return std::string(info.param.first) == "small-online" ? "Online" : "Offline"; });
+                         testing::Values(GoldenCase{"small-online", 60}, GoldenCase{"small-offline", 600}),
+                         [](const auto& info) { return info.param.age > 180 ? "Offline" : "Online"; });
 
 }  // namespace
 }  // namespace orvax

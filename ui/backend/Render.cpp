@@ -133,6 +133,11 @@ public:
           canvas_{0, 0, static_cast<int>(std::ceil(canvas.width * pixelScale - 1e-6)),
                   static_cast<int>(std::ceil(canvas.height * pixelScale - 1e-6))},
           text_(backend::textEngine()) {}
+    ~Painter() {
+        if (angularPattern_) cairo_pattern_destroy(angularPattern_);
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
     void draw(const DisplayList& list, double cornerRadius) {
         cairo_save(cr_);
@@ -156,6 +161,7 @@ public:
 
 private:
     void drawItem(const DisplayItem& item) {
+        angularFor_ = nullptr;  // an angular image serves one item only
         const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
         if (!(opacity > 0) || !validTransform(item.transform)) return;
         cairo_save(cr_);
@@ -262,6 +268,11 @@ private:
     // which also survives into SVG and PDF.
     void setAngularSource(cairo_t* cr, const AngularGradient& g, const std::vector<ColorStop>& stops, Point center,
                           const Transform& transform, const PixelRect& box) {
+        // A shadowed item asks twice (mask, then item): the image is made once.
+        if (angularFor_ == &g && angularPattern_) {
+            cairo_set_source(cr, angularPattern_);
+            return;
+        }
         const PixelRect area = box.intersect(canvas_);
         const double start = g.startAngle.radians, end = g.endAngle.radians;
         if (area.empty() || stops.empty() || !finite(center)) {
@@ -289,7 +300,9 @@ private:
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr, pattern);
-        cairo_pattern_destroy(pattern);
+        if (angularPattern_) cairo_pattern_destroy(angularPattern_);
+        angularPattern_ = pattern;
+        angularFor_ = &g;
         cairo_surface_destroy(surface);
     }
 
@@ -378,6 +391,8 @@ private:
     bool extendedRange_;
     PixelRect canvas_;
     const backend::TextEngine& text_;
+    const AngularGradient* angularFor_ = nullptr;  // the style angularPattern_ was made for
+    cairo_pattern_t* angularPattern_ = nullptr;
 };
 
 bool validCanvas(const Size& s) {

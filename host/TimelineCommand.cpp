@@ -52,6 +52,11 @@ int runTimeline(Invocation& inv) {
         if (!at) return inv.usageError("--now wants ISO-8601 UTC (2025-12-09T19:06:40Z) or Unix seconds, not '" + *now + "'");
         inv.platform.clock = fixedClock(*at);
     }
+    if (const auto file = inv.value("snapshot")) {
+        if (inv.has("container")) return inv.usageError("give --snapshot or --container, not both");
+        if (file->empty()) return inv.usageError("--snapshot needs a file");
+        inv.platform.appGroup.documentOverride = std::filesystem::path(*file);
+    }
 
     std::vector<EntryHandle> entries;
     std::optional<foundation::Date> reload;
@@ -86,6 +91,7 @@ Command timelineCommand() {
                 {"now", "T", "Take T as the current time: ISO-8601 UTC or Unix seconds."},
                 {"family", "F", "The family asked for: systemSmall (small), systemMedium, systemLarge, systemExtraLarge."},
                 {"preview", "", "Ask for the preview snapshot (isPreview) instead of a timeline."},
+                {"snapshot", "FILE", "Read FILE instead of the container's document, with the same decoding and age rules."},
             },
         .run = runTimeline,
     };

@@ -6,6 +6,7 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       libpng-dev zlib1g-dev fonts-jetbrains-mono fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(poppler-utils)  # pdftoppm, for checking PDF output in the backend tests
+pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

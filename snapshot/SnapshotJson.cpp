@@ -43,17 +43,21 @@ std::string pathOf(const Frame* f) {
     return path;
 }
 
-std::string doubleText(double v) {
+// Shortest text that reads back as the same double.
+void appendDouble(std::string& out, double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
     // A huge integral value in fixed notation would be an integer token outside the 64-bit
     // ranges, which simdjson refuses to parse; the exponent form reads back as the same double.
-    if (text.find_first_of(".e") == std::string_view::npos && std::fabs(v) >= 0x1p63) {
+    if (std::fabs(v) >= 0x1p63 && std::string_view(buf, r.ptr).find_first_of(".e") == std::string_view::npos)
         r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        text = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
-    }
-    return std::string(text);
+    out.append(buf, r.ptr);
+}
+
+std::string doubleText(double v) {
+    std::string text;
+    appendDouble(text, v);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,30 +185,55 @@ bool read(Decoder& d, element e, const Frame* at, std::vector<T>& out) {
     return true;
 }
 
+// Members of one object, looked up in declaration order. Writers emit that order, so the member
+// under the cursor is usually the one wanted: a hit costs one key comparison and moves the cursor
+// on; a miss falls back to at_key, which scans the whole object and takes the first of duplicate
+// keys. A hit is always the first occurrence too, because every member before the cursor was
+// taken by an earlier field, whose name differs.
+struct Members {
+    simdjson::dom::object object;
+    simdjson::dom::object::iterator cursor;
+    simdjson::dom::object::iterator end;
+
+    explicit Members(simdjson::dom::object o) : object(o), cursor(o.begin()), end(o.end()) {}
+
+    bool find(std::string_view key, element& out) {
+        if (cursor != end && cursor.key_equals(key)) {
+            out = cursor.value();
+            ++cursor;
+            return true;
+        }
+        return object.at_key(key).get(out) == simdjson::SUCCESS;
+    }
+};
+
 bool asObject(Decoder& d, element e, const Frame* at, simdjson::dom::object& out) {
     if (e.type() != element_type::OBJECT) return d.wrongKind(at, e.type(), "an object");
     out = e.get_object().value_unsafe();
     return true;
 }
 
-// Looks a member up (the first of duplicate keys wins) and reads it.
 template <class T>
-bool field(Decoder& d, const simdjson::dom::object& o, const Frame* parent, std::string_view key, T& out) {
+bool field(Decoder& d, Members& o, const Frame* parent, std::string_view key, T& out) {
     const Frame f{.parent = parent, .key = key};
     element e;
-    if (o.at_key(key).get(e) != simdjson::SUCCESS) return d.fail(&f, "missing member");
+    if (!o.find(key, e)) return d.fail(&f, "missing member");
     return read(d, e, &f, out);
 }
 
 bool read(Decoder& d, element e, const Frame* at, Snapshot::Core& out) {
-    simdjson::dom::object o;
-    return asObject(d, e, at, o) && field(d, o, at, "load", out.load) &&
+    simdjson::dom::object object;
+    if (!asObject(d, e, at, object)) return false;
+    Members o(object);
+    return field(d, o, at, "load", out.load) &&
            field(d, o, at, "isEfficiency", out.isEfficiency);
 }
 
 bool read(Decoder& d, element e, const Frame* at, Snapshot::Battery& out) {
-    simdjson::dom::object o;
-    return asObject(d, e, at, o) && field(d, o, at, "percent", out.percent) &&
+    simdjson::dom::object object;
+    if (!asObject(d, e, at, object)) return false;
+    Members o(object);
+    return field(d, o, at, "percent", out.percent) &&
            field(d, o, at, "cycles", out.cycles) && field(d, o, at, "timeRemaining", out.timeRemaining) &&
            field(d, o, at, "adapterW", out.adapterW) && field(d, o, at, "health", out.health) &&
            field(d, o, at, "watts", out.watts) && field(d, o, at, "systemLoadW", out.systemLoadW) &&
@@ -213,12 +242,15 @@ bool read(Decoder& d, element e, const Frame* at, Snapshot::Battery& out) {
 }
 
 bool read(Decoder& d, element e, const Frame* at, Snapshot::Proc& out) {
-    simdjson::dom::object o;
-    return asObject(d, e, at, o) && field(d, o, at, "id", out.id) && field(d, o, at, "name", out.name) &&
+    simdjson::dom::object object;
+    if (!asObject(d, e, at, object)) return false;
+    Members o(object);
+    return field(d, o, at, "id", out.id) && field(d, o, at, "name", out.name) &&
            field(d, o, at, "cpu", out.cpu);
 }
 
-bool readSnapshot(Decoder& d, const simdjson::dom::object& o, Snapshot& s) {
+bool readSnapshot(Decoder& d, simdjson::dom::object object, Snapshot& s) {
+    Members o(object);
     const Frame* top = nullptr;
     return field(d, o, top, "timestamp", s.timestamp) && field(d, o, top, "chip", s.chip) &&
            field(d, o, top, "cpu", s.cpu) && field(d, o, top, "cores", s.cores) &&
@@ -318,7 +350,7 @@ struct Writer {
                 error = pathOf(at) + ": " + (std::isnan(v) ? "NaN" : "infinity") + " cannot be written as JSON";
             return;
         }
-        out += doubleText(v);
+        appendDouble(out, v);
     }
 
     void number(std::int64_t v) {

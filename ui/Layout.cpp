@@ -55,11 +55,11 @@ public:
                     text(n->measured, n->textStyle, snapped(n->titleFrame, pixel_), n->foreground, state);
                 return;
             case Kind::color: {
-                if (n->color.alpha == 0) return;
+                if (invisible(n->foreground)) return;
                 const Rect r = snapped(n->frame, pixel_);
                 Path p;
                 p.addRect(r);
-                add(FillItem{std::move(p), n->color, r, false}, state);
+                add(FillItem{std::move(p), n->foreground, r, false}, state);
                 return;
             }
             case Kind::shape: shape(n, state); return;

@@ -185,6 +185,7 @@ void Engine::resolveInto(const std::shared_ptr<const Node>& node, const Env& env
                 n->text = d.text;
                 n->textStyle = {env.font, env.tracking, env.monospacedDigit};
                 n->lineLimit = env.lineLimit;
+                if (n->lineLimit) n->lineLimit = std::max(1, *n->lineLimit);
                 n->foreground = env.foreground;
                 out.push_back(n);
             } else if constexpr (std::is_same_v<T, NodeImage>) {
@@ -200,6 +201,7 @@ void Engine::resolveInto(const std::shared_ptr<const Node>& node, const Env& env
                 n->symbol = ui::symbol(d.systemImage, env.font.size, env.font.weight);
                 n->textStyle = {env.font, env.tracking, env.monospacedDigit};
                 n->lineLimit = env.lineLimit;
+                if (n->lineLimit) n->lineLimit = std::max(1, *n->lineLimit);
                 n->foreground = env.foreground;
                 out.push_back(n);
             } else if constexpr (std::is_same_v<T, NodeButton>) {
@@ -217,8 +219,9 @@ void Engine::resolveInto(const std::shared_ptr<const Node>& node, const Env& env
                 n->priority = -inf;
                 out.push_back(n);
             } else if constexpr (std::is_same_v<T, NodeColor>) {
-                LNode* n = make(Kind::color, "Color");
-                n->color = d.color;
+                static constexpr const char* names[] = {"Color", "LinearGradient", "RadialGradient", "AngularGradient"};
+                LNode* n = make(Kind::color, names[d.style ? d.style->index() : 0]);
+                n->foreground = d.style ? *d.style : ShapeStyle(d.color);
                 out.push_back(n);
             } else if constexpr (std::is_same_v<T, NodeShape>) {
                 LNode* n = make(Kind::shape, d.shape.typeName());
@@ -313,15 +316,15 @@ void Engine::resolveInto(const std::shared_ptr<const Node>& node, const Env& env
             } else if constexpr (std::is_same_v<T, NodeShadow>) {
                 unary(Kind::shadow, "shadow", [&](LNode* n, LNode* c) {
                     n->shadowColor = d.color;
-                    n->shadowRadius = d.radius;
-                    n->shadowX = d.x;
-                    n->shadowY = d.y;
+                    n->shadowRadius = std::isfinite(d.radius) ? std::max(0.0, d.radius) : 0;
+                    n->shadowX = std::isfinite(d.x) ? d.x : 0;
+                    n->shadowY = std::isfinite(d.y) ? d.y : 0;
                     n->priority = c->priority;
                 });
             } else if constexpr (std::is_same_v<T, NodeRotation>) {
                 unary(Kind::rotation, "rotationEffect", [&](LNode* n, LNode* c) {
-                    n->angle = d.angle;
-                    n->anchor = d.anchor;
+                    n->angle = std::isfinite(d.angle.radians) ? d.angle : Angle{};
+                    n->anchor = std::isfinite(d.anchor.x) && std::isfinite(d.anchor.y) ? d.anchor : UnitPoint::center();
                     n->priority = c->priority;
                 });
             } else if constexpr (std::is_same_v<T, NodeOpacity>) {
@@ -671,16 +674,19 @@ ProposedSize Engine::paddedProposal(const LNode* n, ProposedSize p) const {
 Dims Engine::compute(LNode* n, ProposedSize p) {
     switch (n->kind) {
         case Kind::empty: return {};
+        // Text: as measured for the proposal (see measureText).
         case Kind::text: {
             const TextMeasurement& m = measureText(n, p);
             return {m.size, m.firstBaseline, m.lastBaseline};
         }
+        // Image: the symbol's own size, whatever is proposed; an unknown symbol takes none.
         case Kind::image:
             if (!n->symbol) return {};
             return {n->symbol->size, n->symbol->baseline, n->symbol->baseline};
+        // Label: the title measured in what the icon and gap leave; the union of both.
         case Kind::label: return planLabel(n, p).dims;
-        // Shapes and colours take the proposal (10 where there is none); circles the square of
-        // the shorter side.
+        // Shapes, colours and geometry readers take the proposal (10 where there is none);
+        // circles the square of the shorter side.
         case Kind::shape:
         case Kind::color:
         case Kind::geometry: {
@@ -706,6 +712,7 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
             double top = -inf;
             for (LNode* c : n->children) top = std::max(top, c->priority);
             double lo[2] = {inf, inf}, hi[2] = {-inf, -inf};
+            bool unbounded[2] = {false, false};
             std::vector<std::pair<Dims, Point>> placed;
             for (LNode* c : n->children) {
                 const Dims d = size(c, p);
@@ -713,11 +720,13 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
                               -verticalGuide(n->alignment.vertical, d)};
                 placed.emplace_back(d, g);
                 if (c->priority != top) continue;
+                unbounded[0] = unbounded[0] || !std::isfinite(d.size.width);
+                unbounded[1] = unbounded[1] || !std::isfinite(d.size.height);
                 lo[0] = std::min(lo[0], g.x), hi[0] = std::max(hi[0], g.x + d.size.width);
                 lo[1] = std::min(lo[1], g.y), hi[1] = std::max(hi[1], g.y + d.size.height);
             }
-            Dims out{{finiteOr(hi[0] - lo[0], inf), finiteOr(hi[1] - lo[1], inf)}, std::nullopt, std::nullopt};
-            if (std::isnan(hi[0] - lo[0])) out.size.width = inf;
+            Dims out{{unbounded[0] ? inf : hi[0] - lo[0], unbounded[1] ? inf : hi[1] - lo[1]}, std::nullopt,
+                     std::nullopt};
             for (const auto& [d, g] : placed) {
                 const double y = g.y - lo[1];
                 if (!std::isfinite(y)) continue;
@@ -732,6 +741,8 @@ Dims Engine::compute(LNode* n, ProposedSize p) {
             const Size s{n->frameSpec.width.value_or(c.size.width), n->frameSpec.height.value_or(c.size.height)};
             return shifted(c, s, aligned(n->frameSpec.alignment, s, c).y);
         }
+        // Flexible frame: proposes the proposal (or its ideal) clamped to its bounds; reports
+        // the proposal clamped when both bounds exist, else the child's answer bent towards them.
         case Kind::flexFrame: {
             const ProposedSize cp = flexChildProposal(n, p);
             const Dims c = size(n->children[0], cp);

@@ -76,7 +76,6 @@ struct LNode {
     ShapeStyle foreground = Color::white();
     std::optional<Symbol> symbol;
     const NodeShape* shape = nullptr;
-    Color color;
     std::optional<Axis> spacerAxis;
     double spacerMin = 8;
 

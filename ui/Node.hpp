@@ -29,7 +29,10 @@ struct NodeImage { std::string name; };
 struct NodeLabel { std::string title, systemImage; };
 struct NodeButton { std::function<void()> action; };  // child: the label
 struct NodeSpacer { std::optional<double> minLength; };
-struct NodeColor { Color color; };
+struct NodeColor {
+    Color color;
+    std::optional<ShapeStyle> style;  // a gradient shown as a view
+};
 struct NodeShape {
     enum class Paint { foreground, fill, stroke };
     Shape shape;

@@ -34,17 +34,33 @@ const std::shared_ptr<const Node>& emptyNode() {
 
 View::View() : node_(emptyNode()) {}
 View::View(const Color& color) : node_(makeNode(NodeColor{color})) {}
+View::View(const ShapeStyle& style) : node_(makeNode(NodeColor{Color::clear(), style})) {}
 
 View View::named(const char* typeName, const View& body) { return wrap(body, NodeNamed{typeName}); }
 
+// Empty when it resolves to no view at all: EmptyView, a Group of empties, or modifiers around one.
 bool View::isEmpty() const {
-    if (std::holds_alternative<NodeEmpty>(node_->data)) return true;
-    if (std::holds_alternative<NodeGroup>(node_->data)) {
-        for (const auto& c : node_->children)
-            if (!View(c).isEmpty()) return false;
-        return true;
-    }
-    return false;
+    return std::visit(
+        [&](const auto& d) {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, NodeEmpty>) {
+                return true;
+            } else if constexpr (std::is_same_v<T, NodeGroup>) {
+                for (const auto& c : node_->children)
+                    if (!View(c).isEmpty()) return false;
+                return true;
+            } else if constexpr (std::is_same_v<T, NodeEnv> || std::is_same_v<T, NodeNamed> ||
+                                 std::is_same_v<T, NodeFrame> || std::is_same_v<T, NodePadding> ||
+                                 std::is_same_v<T, NodeSecondary> || std::is_same_v<T, NodePriority> ||
+                                 std::is_same_v<T, NodeShadow> || std::is_same_v<T, NodeRotation> ||
+                                 std::is_same_v<T, NodeOpacity> || std::is_same_v<T, NodeHelp> ||
+                                 std::is_same_v<T, NodeButtonStyle>) {
+                return node_->children.empty() || View(node_->children[0]).isEmpty();
+            } else {
+                return false;
+            }
+        },
+        node_->data);
 }
 
 View View::font(const Font& f) const { return env(*this, {.font = f}); }

@@ -54,6 +54,7 @@ public:
     View();  // an empty view: no child in a stack, draws nothing
     explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     explicit View(const Color& color);  // a colour shown as a view fills what it is offered
+    explicit View(const ShapeStyle& style);  // so does a gradient
     template <ViewStruct V>
     View(const V& v) : View(named(V::typeName, v.body())) {}
 

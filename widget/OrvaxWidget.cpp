@@ -93,7 +93,7 @@ host::WidgetBundle OrvaxWidgetBundle::body() {
         });
         return out;
     };
-    // The root view of an entry (bundle.view) is set here once OrvaxWidgetView exists.
+    // The root view of an entry, for the hosts that draw.
     bundle.view = widgetView;
     bundle.viewUnavailable = layoutUnavailable;
     bundle.commands = {validateCommand(), sampleCommand()};

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "hud/CornerFrame.hpp"
 #include "hud/GridLines.hpp"
 #include "hud/HUD.hpp"
 #include "hud/HUDBackdrop.hpp"
 #include "hud/HUDSection.hpp"
+#include "hud/HUDShape.hpp"
 #include "hud/PulseDot.hpp"
 #include "tests/hud/ViewProbe.hpp"
 
@@ -15,6 +17,29 @@ namespace {
 using namespace orvax::testing;
 
 ui::Rect rect(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
+
+// The panel shapes are ordinary toolkit shapes: named in the inspector, drawn with the path they
+// build for the frame they are given.
+TEST(PanelShapes, StrokeAsToolkitShapes) {
+    const ui::View frame = ui::ZStack({
+        ui::Shape(HUDShape{.chamfer = 14}).stroke(HUD::cyan.opacity(0.22), 1),
+        ui::Shape(CornerFrame{.chamfer = 14, .length = 26}).stroke(ui::boost(HUD::cyan, 2), 2),
+    });
+    const auto r = ui::layout(frame.padding(6), {170, 120}, fixedPitch());
+    ASSERT_EQ(findAll(r.tree, "HUDShape").size(), 1u);
+    ASSERT_EQ(findAll(r.tree, "CornerFrame").size(), 1u);
+    EXPECT_EQ(findAll(r.tree, "HUDShape")[0]->frame, rect(6, 6, 158, 108));
+    const auto strokes = itemsOf<ui::StrokeItem>(r.displayList);
+    ASSERT_EQ(strokes.size(), 2u);
+    const auto& outline = std::get<ui::StrokeItem>(strokes[0]->content).path.elements();
+    const auto& brackets = std::get<ui::StrokeItem>(strokes[1]->content).path.elements();
+    ASSERT_EQ(outline.size(), 7u);
+    ASSERT_EQ(brackets.size(), 14u);
+    EXPECT_EQ(outline[0].p[0], (ui::Point{20, 6}));        // (minX + c, minY)
+    EXPECT_EQ(outline[3].p[0], (ui::Point{150, 114}));     // (maxX - c, maxY)
+    EXPECT_EQ(brackets[0].p[0], (ui::Point{6, 46}));       // (minX, minY + c + L)
+    EXPECT_EQ(brackets[13].p[0], (ui::Point{6, 88}));      // (minX, maxY - L)
+}
 
 TEST(HUDBackdrop, PanelThenGridThenGlowOverTheWholeArea) {
     const auto r = ui::layout(HUDBackdrop{}, {100, 50}, fixedPitch());

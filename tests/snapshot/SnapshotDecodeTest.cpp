@@ -145,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Snapshot& s) { EXPECT_EQ(s.chip, "M4"); }},
         Accepted{"DuplicateKeyFirstWins", document().plus("cpu", "0.9").json(),
                  [](const Snapshot& s) { EXPECT_EQ(s.cpu, 0.42); }},
+        Accepted{"DuplicateKeyAheadOfOrderWins", "{\"cpu\": 0.9, \"chip\": \"M1\", " + doc().substr(1),
+                 [](const Snapshot& s) {
+                     EXPECT_EQ(s.cpu, 0.9);
+                     EXPECT_EQ(s.chip, "M1");
+                 }},
         Accepted{"LeadingByteOrderMark", "\xEF\xBB\xBF" + doc(), equalsBase()},
         Accepted{"SurroundingWhitespace", " \n\t" + doc() + "\r\n ", equalsBase()},
         Accepted{"BigIntegerForDouble", docWith("netDown", "100000000000000000000"),

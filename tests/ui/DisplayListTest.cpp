@@ -1,10 +1,13 @@
 // Display-list resolution, the inspector's JSON and button actions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "tests/ui/FakeTextMeasurer.hpp"
 #include "ui/Layout.hpp"
+#include "ui/Symbols.hpp"
 #include "ui/View.hpp"
 
 using namespace ui;
@@ -155,4 +158,92 @@ TEST(Buttons, ActionsInDrawingOrder) {
     ASSERT_EQ(actions.size(), 3u);
     for (const auto& a : actions) a();
     EXPECT_EQ(calls, (std::vector<int>{1, 0, 2}));
+}
+
+TEST(Symbols, ImagesAndLabels) {
+    const auto known = symbol("xmark", 20, FontWeight::regular);
+    if (!known) GTEST_SKIP() << "no drawing for xmark";
+    // An image is the symbol's own size whatever it is offered, drawn in the foreground style.
+    const View image = Image("xmark").font(Font::system(20)).foregroundStyle(red);
+    EXPECT_EQ(sizeThatFits(image, {500, 500}, measurer), known->size);
+    const LayoutResult r = layout(image.padding(5), {100, 100}, measurer);
+    ASSERT_EQ(r.displayList.items.size(), known->parts.size());
+    for (const auto& item : r.displayList.items) {
+        const ShapeStyle& style = std::holds_alternative<FillItem>(item.content) ? std::get<FillItem>(item.content).style
+                                                                                 : std::get<StrokeItem>(item.content).style;
+        EXPECT_EQ(std::get<Color>(style), red);
+        const Rect b = bounds(item);
+        const Rect frame = r.tree.children[0].frame;
+        EXPECT_GE(b.minX(), frame.minX() - 0.51);
+        EXPECT_LE(b.maxX(), frame.maxX() + 0.51);
+    }
+    EXPECT_EQ(*r.tree.children[0].systemName, "xmark");
+
+    // A label: icon, 8 points, title; the icon centred on the title's first line.
+    const auto icon = symbol("xmark", 13, FontWeight::regular);
+    const LayoutResult l = layout(Label("AB", "xmark"), {200, 100}, measurer);
+    const Rect f = l.tree.frame;
+    EXPECT_DOUBLE_EQ(f.width(), icon->size.width + 8 + 20);
+    const auto& items = l.displayList.items;
+    const auto& text = std::get<TextItem>(items.back().content);
+    EXPECT_NEAR(text.frame.minX() - f.minX(), icon->size.width + 8, 0.25);  // drawn on the pixel grid
+    const double lineCentre = text.frame.minY() + 12 + (fontDescent - fontAscent) * 13 / 2;
+    Rect iconBox = bounds(items.front());
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        const Rect b = bounds(items[i]);
+        iconBox = {{std::min(iconBox.minX(), b.minX()), std::min(iconBox.minY(), b.minY())},
+                   {std::max(iconBox.maxX(), b.maxX()) - std::min(iconBox.minX(), b.minX()),
+                    std::max(iconBox.maxY(), b.maxY()) - std::min(iconBox.minY(), b.minY())}};
+    }
+    EXPECT_LE(iconBox.maxX(), text.frame.minX());
+    EXPECT_NEAR(iconBox.midY(), lineCentre, 0.5 + icon->size.height * 0.2);  // drawings need not fill their box
+}
+
+TEST(DisplayList, GradientAsAView) {
+    const View v = View(ShapeStyle(LinearGradient{Gradient{{red, blue}}})).frame({.width = 30, .height = 20});
+    const LayoutResult r = layout(v, {30, 20}, measurer);
+    EXPECT_EQ(r.tree.children[0].type, "LinearGradient");
+    ASSERT_EQ(r.displayList.items.size(), 1u);
+    const auto& fill = std::get<FillItem>(r.displayList.items[0].content);
+    EXPECT_TRUE(std::holds_alternative<LinearGradient>(fill.style));
+    EXPECT_EQ(fill.styleFrame, (Rect{{0, 0}, {30, 20}}));
+}
+
+// Hostile values never crash and never leave non-finite frames or transforms behind.
+TEST(Robustness, HostileValues) {
+    const double nan = std::nan("");
+    const std::vector<View> views = {
+        View(red).frame({.width = nan, .height = infinity}),
+        View(red).frame({.minWidth = nan, .maxWidth = -5, .minHeight = infinity}),
+        View(red).padding(nan).padding(-1000),
+        HStack(VerticalAlignment::center, nan, {Spacer(nan), Spacer(infinity), View(red)}),
+        VStack({Spacer(-3), Text("AB").lineLimit(0), Text("CD").lineLimit(-2)}),
+        View(red).rotationEffect(Angle{nan}, UnitPoint{nan, 0}).opacity(nan).shadow(red, nan, infinity, nan),
+        Circle().trim(nan, 2).stroke(red, nan),
+        ZStack({Spacer(), Spacer()}),
+        HStack({View(red).layoutPriority(nan), View(red).layoutPriority(infinity), View(red).layoutPriority(-infinity)}),
+        GeometryReader([](Size s) { return View(red).frame({.width = s.width * 2}); }),
+        ForEach(5, 0, [](int) { return View(red); }),
+        Text("AB").frame({.width = 1e308, .height = 1e308}),
+    };
+    const std::vector<Size> sizes = {{100, 50}, {0, 0}, {-10, nan}, {infinity, 20}};
+    std::function<void(const PlacedNode&)> finite = [&](const PlacedNode& n) {
+        EXPECT_TRUE(std::isfinite(n.frame.minX()) && std::isfinite(n.frame.minY())) << n.type;
+        for (const auto& c : n.children) finite(c);
+    };
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        for (const Size s : sizes) {
+            SCOPED_TRACE("view " + std::to_string(i) + " in " + std::to_string(s.width) + "x" + std::to_string(s.height));
+            const LayoutResult r = layout(views[i], s, measurer);
+            finite(r.tree);
+            for (const auto& item : r.displayList.items) {
+                EXPECT_TRUE(std::isfinite(item.transform.xx) && std::isfinite(item.transform.x0));
+                EXPECT_TRUE(std::isfinite(item.opacity));
+            }
+            EXPECT_FALSE(toJSON(r.tree).empty());
+        }
+    }
+    EXPECT_TRUE(ForEach(5, 0, [](int) { return View(red); }).isEmpty());
+    EXPECT_TRUE(Group({EmptyView(), EmptyView().padding().opacity(0.5)}).isEmpty());
+    EXPECT_FALSE(Group({EmptyView(), Text("")}).isEmpty());
 }

@@ -135,6 +135,7 @@ TEST_F(Command, TimelineReadsTheContainer) {
         {"timeline --now 1765307200 --container " + dir, "", "reload after: 2025-12-09T19:07:40Z\n"},
         {"timeline --now 1765307200", "", "offline:      yes\n"},  // no container at all
         {"timeline --preview --json --container " + dir, "", "\"offline\": false"},
+        {"timeline --now 1765307200 --snapshot " + quoted(container.file().string()), "", "offline:      no\n"},
     };
     for (const auto& c : cases) {
         const Result r = orvax(c.args, c.env);
@@ -155,6 +156,7 @@ TEST_F(Command, TopLevel) {
     } cases[] = {
         {"--version", 0, false}, {"--help", 0, false}, {"", 2, true}, {"frobnicate", 2, true},
         {"timeline --now soon", 2, true}, {"sample extra", 2, true},
+        {"timeline --snapshot a --container b", 2, true},
     };
     for (const auto& c : cases) {
         const Result r = orvax(c.args);

@@ -156,6 +156,9 @@ TEST_F(Provider, UsesTheClockForEveryDecision) {
 TEST(SharedStore, FileURLInTheContainer) {
     EXPECT_EQ(SharedStore::fileURL(host::AppGroup{std::filesystem::path("/srv/group")}),
               std::filesystem::path("/srv/group/snapshot.json"));
+    // A document named by the host stands in for the container's.
+    EXPECT_EQ(SharedStore::fileURL(host::AppGroup{.containerOverride = "/srv/group", .documentOverride = "/x/doc.json"}),
+              std::filesystem::path("/x/doc.json"));
     unsetenv("ORVAX_CONTAINER");
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(SharedStore::fileURL(), std::nullopt);

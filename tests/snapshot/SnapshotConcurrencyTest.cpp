@@ -33,5 +33,33 @@ TEST(PreviewConcurrency, ConcurrentFirstUseBuildsOnce) {
     EXPECT_EQ(copies[0].cpuHistory.size(), 60u);
 }
 
+// The host may ask for timelines on any thread: decodes running at once share nothing.
+TEST(DecodeConcurrency, ParallelDecodesAgree) {
+    constexpr int threads = 4;
+    const std::string text = test::document().json();
+    std::latch start(threads);
+    std::vector<Snapshot> decoded(threads);
+    std::vector<std::string> failures(threads);
+    std::vector<std::jthread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&, i] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 50; ++round) {
+                auto s = decodeSnapshot(text);
+                if (!s) {
+                    failures[i] = s.error().message();
+                    return;
+                }
+                decoded[i] = std::move(*s);
+            }
+        });
+    pool.clear();
+    for (int i = 0; i < threads; ++i) {
+        EXPECT_EQ(failures[i], "");
+        EXPECT_EQ(decoded[i], decoded[0]);
+    }
+    EXPECT_EQ(decoded[0].chip, "Apple Silicon");
+}
+
 }  // namespace
 }  // namespace orvax

@@ -213,6 +213,67 @@ TEST(Golden, ScenesRenderTheSameBytesTwiceAndInEveryFormat) {
     }
 }
 
+// Reads a binary PPM (P6) as pdftoppm writes it, as opaque ARGB.
+Raster readPPM(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    Raster r{w, h, w * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && in; ++i) {
+        unsigned char rgb[3];
+        in.read(reinterpret_cast<char*>(rgb), 3);
+        const std::uint32_t v = 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+        std::memcpy(&r.data[i * 4], &v, 4);
+    }
+    return r;
+}
+
+TEST(Golden, PDFShowsWhatTheRasterShows) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) not installed";
+    for (const auto& g : goldens) {
+        if (g.options.cornerRadius > 0) continue;  // the raster's transparent corners have no PDF counterpart
+        const auto base = std::filesystem::path(ORVAX_BINARY_DIR) / (std::string("pdf-") + g.name);
+        writeFile(base.string() + ".pdf", render(g.scene(), g.size, ImageFormat::pdf, g.options));
+        ASSERT_EQ(std::system(("pdftoppm -r 144 -singlefile " + base.string() + ".pdf " + base.string()).c_str()), 0);
+        const Raster fromPdf = readPPM(base.string() + ".ppm"), raster = draw(g);
+        ASSERT_EQ(fromPdf.width, raster.width) << g.name;
+        ASSERT_EQ(fromPdf.height, raster.height) << g.name;
+        // Glyph placement (Cairo snaps glyph origins to whole pixels, poppler does not) and edge
+        // antialiasing differ; shapes, colours and places agree. Text measured about 1% of pixels
+        // far apart, shapes none.
+        double total = 0;
+        int far = 0;
+        for (int y = 0; y < raster.height; ++y)
+            for (int x = 0; x < raster.width; ++x) {
+                auto a = pixel(raster, x, y), b = pixel(fromPdf, x, y);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                total += d;
+                far += d > 64;
+            }
+        const double pixels = static_cast<double>(raster.width) * raster.height;
+        EXPECT_LT(total / pixels, 4.0) << g.name << ": mean channel difference";
+        EXPECT_LT(far / pixels, 0.015) << g.name << ": share of pixels far apart";
+    }
+}
+
+TEST(Golden, ExtendedRangeBrightensOnlyWhenAsked) {
+    const View lamp = Rectangle().fill(boost(Color::sRGB(0.5, 0.25, 0.1), 1.6));
+    for (bool extended : {false, true}) {
+        const Raster r = rasterize(layout(lamp, {4, 4}, defaultTextMeasurer()).displayList, {.scale = 1, .extendedRange = extended});
+        const auto p = pixel(r, 2, 2);
+        if (!extended) {
+            EXPECT_NEAR(p.r, 0.5 * 255, 1);
+            EXPECT_NEAR(p.g, 0.25 * 255, 1);
+            EXPECT_NEAR(p.b, 0.1 * 255, 1);
+        } else {
+            EXPECT_GT(p.r, 140);
+            EXPECT_GT(p.g, 75);
+        }
+    }
+}
+
 TEST(Golden, UnknownSymbolNamesTakeNoSpaceAndDrawNothing) {
     const View withUnknown = HStack(VerticalAlignment::center, 0, {Image("no.such.symbol"), Text("A").font(mono(10)), Image("")});
     const View plain = HStack(VerticalAlignment::center, 0, {Text("A").font(mono(10))});

@@ -151,3 +151,30 @@ TEST(Gradient, AngularSurvivesIntoPDFAndSVG) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Gradient, OpacityAppliesToEveryKindOfStyle) {
+    // Each style at full and half opacity, with a shadow beside it so the item is drawn twice
+    // (mask, then item) as shadowed items are.
+    const ui::Rect frame{{0, 0}, {40, 40}};
+    const ui::ShapeStyle styles[] = {
+        red,
+        ui::LinearGradient{{{red, red}}, {0, 0}, {1, 1}},
+        ui::RadialGradient{{{red, red}}, ui::UnitPoint::center(), 0, 10},
+        ui::AngularGradient{{{red, red}}, ui::UnitPoint::center(), ui::Angle::degrees(0), ui::Angle::degrees(360)},
+    };
+    for (const auto& style : styles) {
+        for (double opacity : {1.0, 0.5}) {
+            auto item = fill(rectPath(frame), style, frame);
+            item.opacity = opacity;
+            item.shadows = {{Color::black(), 1, 40, 0}};
+            auto r = ui::rasterize({{80, 40}, {item}}, {.scale = 1});
+            EXPECT_NEAR(pixel(r, 30, 12).a, 255 * opacity, 1) << style.index() << " at " << opacity;
+            EXPECT_NEAR(pixel(r, 30, 12).r, 255 * opacity, 1) << style.index() << " at " << opacity;
+            EXPECT_NEAR(pixel(r, 60, 20).a, 255 * opacity, 1) << "its shadow";
+        }
+    }
+}
+
+}  // namespace

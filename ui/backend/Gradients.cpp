@@ -94,13 +94,24 @@ AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, dou
     std::array<std::uint32_t, tableSize> table;
     for (std::size_t i = 0; i < tableSize; ++i)
         table[i] = premultipliedARGB(colorAt(stops, static_cast<double>(i) / (tableSize - 1)));
+    // The sweep normalised once, so the per-pixel work is a subtraction and a compare.
+    double span = end - start;
+    if (!std::isfinite(span) || !std::isfinite(start)) span = 0, start = 0;
+    if (span >= twoPi) start = end - twoPi, span = twoPi;
+    span = std::max(span, 0.0);
+    double s0 = std::fmod(start, twoPi);
+    if (s0 < 0) s0 += twoPi;
+    const double gapMiddle = span + (twoPi - span) / 2;
     for (int row = 0; row < img.height; ++row) {
         std::uint32_t* out = &img.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(img.width)];
         const double dy = y + row + 0.5 - toDevice.y0;
         for (int col = 0; col < img.width; ++col) {
             const double dx = x + col + 0.5 - toDevice.x0;
             const double qx = ixx * dx + ixy * dy, qy = iyx * dx + iyy * dy;
-            const double t = angularPosition(fastAtan2(qy - center.y, qx - center.x), start, end);
+            double u = fastAtan2(qy - center.y, qx - center.x) - s0;  // in (-3π, π]
+            if (u < 0) u += twoPi;
+            if (u < 0) u += twoPi;
+            const double t = u < span ? u / span : u < gapMiddle ? 1.0 : 0.0;
             out[col] = table[static_cast<std::size_t>(t * (tableSize - 1) + 0.5)];
         }
     }

@@ -133,6 +133,11 @@ public:
           canvas_{0, 0, static_cast<int>(std::ceil(canvas.width * pixelScale - 1e-6)),
                   static_cast<int>(std::ceil(canvas.height * pixelScale - 1e-6))},
           text_(backend::textEngine()) {}
+    ~Painter() {
+        if (angularPattern_) cairo_pattern_destroy(angularPattern_);
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
     void draw(const DisplayList& list, double cornerRadius) {
         cairo_save(cr_);
@@ -156,6 +161,7 @@ public:
 
 private:
     void drawItem(const DisplayItem& item) {
+        angularFor_ = nullptr;  // an angular image serves one item only
         const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
         if (!(opacity > 0) || !validTransform(item.transform)) return;
         cairo_save(cr_);
@@ -163,28 +169,11 @@ private:
         cairo_transform(cr_, &m);
         if (auto box = bounds(item)) {
             for (const auto& shadow : item.shadows) drawShadow(item, shadow, *box, opacity);
-            if (opacity < 1) {
-                clipToPixels(cr_, *box);
-                cairo_push_group(cr_);
-                paint(cr_, item, *box);
-                cairo_pop_group_to_source(cr_);
-                cairo_paint_with_alpha(cr_, opacity);
-            } else {
-                paint(cr_, item, *box);
-            }
+            // Opacity scales the source's alpha: one fill, stroke or text run covers each pixel
+            // once, so this equals compositing the leaf at that opacity, without a group.
+            paint(cr_, item, *box, opacity);
         }
         cairo_restore(cr_);
-    }
-
-    // Clips cr to a rectangle of mask pixels, keeping its matrix.
-    void clipToPixels(cairo_t* cr, const PixelRect& r) const {
-        cairo_matrix_t saved;
-        cairo_get_matrix(cr, &saved);
-        cairo_identity_matrix(cr);
-        const double k = baseScale_ / pixelScale_;
-        cairo_rectangle(cr, r.x0 * k, r.y0 * k, r.width() * k, r.height() * k);
-        cairo_clip(cr);
-        cairo_set_matrix(cr, &saved);
     }
 
     // The item's device box in mask pixels, not clipped to the canvas (a shadow may reach in).
@@ -221,11 +210,11 @@ private:
 
     // Sets cr's source to a style; the pattern is bound to cr's current user space.
     void setSource(cairo_t* cr, const ShapeStyle& style, const Rect& frame, const Transform& transform,
-                   const PixelRect& box) {
+                   const PixelRect& box, double alpha) {
         if (const auto* c = std::get_if<Color>(&style)) {
             const Color r = resolve(*c, extendedRange_);
             auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-            cairo_set_source_rgba(cr, ch(r.red), ch(r.green), ch(r.blue), ch(r.alpha));
+            cairo_set_source_rgba(cr, ch(r.red), ch(r.green), ch(r.blue), ch(r.alpha) * alpha);
             return;
         }
         auto unit = [&](UnitPoint u) { return Point{frame.minX() + u.x * frame.width(), frame.minY() + u.y * frame.height()}; };
@@ -248,10 +237,10 @@ private:
         } else {
             const auto& a = std::get<AngularGradient>(style);
             stops = backend::gradientStops(a.gradient.colors, extendedRange_);
-            setAngularSource(cr, a, stops, unit(a.center), transform, box);
+            setAngularSource(cr, a, stops, unit(a.center), transform, box, alpha);
             return;
         }
-        for (const auto& s : stops) cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r, s.g, s.b, s.a);
+        for (const auto& s : stops) cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r, s.g, s.b, s.a * alpha);
         if (stops.empty()) cairo_pattern_add_color_stop_rgba(pattern, 0, 0, 0, 0, 0);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr, pattern);
@@ -260,8 +249,14 @@ private:
 
     // Angular gradients have no Cairo pattern: an image of the item's box, one colour per pixel,
     // which also survives into SVG and PDF.
-    void setAngularSource(cairo_t* cr, const AngularGradient& g, const std::vector<ColorStop>& stops, Point center,
-                          const Transform& transform, const PixelRect& box) {
+    void setAngularSource(cairo_t* cr, const AngularGradient& g, std::vector<ColorStop> stops, Point center,
+                          const Transform& transform, const PixelRect& box, double alpha) {
+        // A shadowed item asks twice (mask, then item): the image is made once.
+        if (angularFor_ == &g && angularAlpha_ == alpha && angularPattern_) {
+            cairo_set_source(cr, angularPattern_);
+            return;
+        }
+        for (auto& st : stops) st.a *= alpha;
         const PixelRect area = box.intersect(canvas_);
         const double start = g.startAngle.radians, end = g.endAngle.radians;
         if (area.empty() || stops.empty() || !finite(center)) {
@@ -289,20 +284,23 @@ private:
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr, pattern);
-        cairo_pattern_destroy(pattern);
+        if (angularPattern_) cairo_pattern_destroy(angularPattern_);
+        angularPattern_ = pattern;
+        angularFor_ = &g;
+        angularAlpha_ = alpha;
         cairo_surface_destroy(surface);
     }
 
     // Draws the item's content with cr's current user space set to the item's.
-    void paint(cairo_t* cr, const DisplayItem& item, const PixelRect& box) {
+    void paint(cairo_t* cr, const DisplayItem& item, const PixelRect& box, double alpha) {
         if (const auto* f = std::get_if<FillItem>(&item.content)) {
             if (!setPath(cr, f->path)) return;
             cairo_set_fill_rule(cr, f->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-            setSource(cr, f->style, f->styleFrame, item.transform, box);
+            setSource(cr, f->style, f->styleFrame, item.transform, box, alpha);
             cairo_fill(cr);
         } else if (const auto* s = std::get_if<StrokeItem>(&item.content)) {
             if (!setPath(cr, s->path) || !setStroke(cr, s->stroke)) return;
-            setSource(cr, s->style, s->styleFrame, item.transform, box);
+            setSource(cr, s->style, s->styleFrame, item.transform, box, alpha);
             cairo_stroke(cr);
         } else {
             const auto& t = std::get<TextItem>(item.content);
@@ -317,7 +315,7 @@ private:
                 cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
                 cairo_set_source_rgba(cr, 0, 0, 0, 1);
             } else {
-                setSource(cr, t.fill, t.frame, item.transform, box);
+                setSource(cr, t.fill, t.frame, item.transform, box, alpha);
             }
             for (const auto& line : t.lines) {
                 if (line.text.empty() || !std::isfinite(line.width) || !std::isfinite(line.baseline)) continue;
@@ -326,7 +324,7 @@ private:
             }
             if (!solid) {
                 cairo_pattern_t* mask = cairo_pop_group(cr);
-                setSource(cr, t.fill, t.frame, item.transform, box);
+                setSource(cr, t.fill, t.frame, item.transform, box, alpha);
                 cairo_mask(cr, mask);
                 cairo_pattern_destroy(mask);
                 cairo_restore(cr);
@@ -356,7 +354,7 @@ private:
         cairo_scale(mc, pixelScale_, pixelScale_);
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(mc, &m);
-        paint(mc, item, box);
+        paint(mc, item, box, 1);
         cairo_destroy(mc);
         cairo_surface_flush(mask);
         backend::blurAlpha(cairo_image_surface_get_data(mask), area.width(), area.height(),
@@ -378,6 +376,9 @@ private:
     bool extendedRange_;
     PixelRect canvas_;
     const backend::TextEngine& text_;
+    const AngularGradient* angularFor_ = nullptr;  // the style angularPattern_ was made for
+    double angularAlpha_ = 0;                      // and the opacity it was made with
+    cairo_pattern_t* angularPattern_ = nullptr;
 };
 
 bool validCanvas(const Size& s) {

@@ -326,9 +326,17 @@ TextMeasurement TextEngine::measure(std::string_view text, const TextStyle& styl
     return m;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its character sets as self-relative offsets, which LeakSanitizer cannot follow:
+// everything the font map holds would be reported as leaked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 const TextEngine& textEngine() {
-    static const TextEngine engine;
-    return engine;
+    // Never destroyed: Pango, cairo and fontconfig keep caches tied to the font map, and tearing
+    // them down at exit would only race with other exit-time destructors.
+    static const TextEngine* const engine = new TextEngine;
+    return *engine;
 }
 
 }  // namespace ui::backend

@@ -332,6 +332,12 @@ TextMeasurement TextEngine::measure(std::string_view text, const TextStyle& styl
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// Pango matches fonts on a helper thread and hands the fontconfig patterns over through GLib's
+// futex-based locks, which ThreadSanitizer does not see: every hand-over looks like a race.
+extern "C" const char* __tsan_default_suppressions() { return "race:libfontconfig.so\n"; }
+#endif
+
 const TextEngine& textEngine() {
     // Never destroyed: Pango, cairo and fontconfig keep caches tied to the font map, and tearing
     // them down at exit would only race with other exit-time destructors.

@@ -19,19 +19,34 @@ void printText(std::ostream& out, const std::vector<EntryHandle>& entries, const
     out << "reload after: " << (reload ? foundation::iso8601(*reload) : std::string("none (preview)")) << '\n';
 }
 
+void printEntryMembers(std::ostream& out, const EntryHandle& e) {
+    out << "\"date\": " << foundation::jsonQuoted(foundation::iso8601(e.date))
+        << ", \"offline\": " << (e.offline ? "true" : "false")
+        << ", \"summary\": " << foundation::jsonQuoted(e.summary);
+    for (const auto& [name, value] : e.jsonMembers) out << ", " << foundation::jsonQuoted(name) << ": " << value;
+}
+
+// The widget answers with one entry, so its members stand at the top level where scripts look for
+// them (`date`, `offline`, the entry's data); a timeline of several entries also lists them all.
 void printJSON(std::ostream& out, const TimelineProviderContext& ctx, const std::vector<EntryHandle>& entries,
                const std::optional<foundation::Date>& reload) {
-    out << "{\n  \"family\": " << foundation::jsonQuoted(familyName(ctx.family))
-        << ",\n  \"preview\": " << (ctx.isPreview ? "true" : "false") << ",\n  \"entries\": [";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const EntryHandle& e = entries[i];
-        out << (i ? ",\n    {" : "\n    {") << "\"date\": " << foundation::jsonQuoted(foundation::iso8601(e.date))
-            << ", \"offline\": " << (e.offline ? "true" : "false")
-            << ", \"summary\": " << foundation::jsonQuoted(e.summary);
-        for (const auto& [name, value] : e.jsonMembers) out << ", " << foundation::jsonQuoted(name) << ": " << value;
-        out << '}';
+    out << "{\n  ";
+    if (!entries.empty()) {
+        printEntryMembers(out, entries.front());
+        out << ",\n  ";
     }
-    out << (entries.empty() ? "],\n" : "\n  ],\n") << "  \"reloadAfter\": "
+    out << "\"family\": " << foundation::jsonQuoted(familyName(ctx.family))
+        << ",\n  \"preview\": " << (ctx.isPreview ? "true" : "false");
+    if (entries.size() > 1) {
+        out << ",\n  \"entries\": [";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            out << (i ? ",\n    {" : "\n    {");
+            printEntryMembers(out, entries[i]);
+            out << '}';
+        }
+        out << "\n  ]";
+    }
+    out << ",\n  \"reloadAfter\": "
         << (reload ? foundation::jsonQuoted(foundation::iso8601(*reload)) : std::string("null")) << "\n}\n";
 }
 
@@ -87,7 +102,7 @@ Command timelineCommand() {
             "preview snapshot instead (the widget gallery's), which has no reload date.",
         .options =
             {
-                {"json", "", "Print JSON: family, preview, entries (date, offline, summary, data), reloadAfter."},
+                {"json", "", "Print JSON: date, offline, summary and data of the entry, family, preview, reloadAfter."},
                 {"now", "T", "Take T as the current time: ISO-8601 UTC or Unix seconds."},
                 {"family", "F", "The family asked for: systemSmall (small), systemMedium, systemLarge, systemExtraLarge."},
                 {"preview", "", "Ask for the preview snapshot (isPreview) instead of a timeline."},

@@ -215,6 +215,7 @@ TEST(TimelineCommand, JsonAndUnixSeconds) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\n"
+              "  \"date\": \"2025-12-09T19:06:40Z\", \"offline\": true, \"summary\": \"first\", \"data\": {\"n\": 1},\n"
               "  \"family\": \"systemLarge\",\n"
               "  \"preview\": false,\n"
               "  \"entries\": [\n"

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/ui_backend/RasterHelpers.hpp"
 #include "ui/backend/TextEngine.hpp"
@@ -243,6 +246,30 @@ TEST(Shadow, TextAndStrokesCastShadowsToo) {
     EXPECT_GT(darkInk, 20) << "the glyphs' shadow lies 20 pt below them";
     EXPECT_GT(pixel(r, 20, 45).a, 200);
     EXPECT_LT(pixel(r, 20, 45).r, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Render, ThreadsShareTheTextEngineSafely) {
+    // Measuring and drawing text from several threads gives what one thread gives.
+    const ui::TextStyle style{ui::Font::system(11, ui::FontWeight::medium, ui::FontDesign::monospaced), 1, false};
+    auto scene = [&](int i) {
+        const std::string text = "THREAD " + std::to_string(i) + " \u25B2 42%";
+        auto m = ui::defaultTextMeasurer().measure(text, style, 90.0, 1);
+        return ui::DisplayList{{100, 20}, {{ui::TextItem{m.lines, style, {{2, 2}, m.size}, Color::white(), {}}, {}, 1, {{Color::black(), 1, 1, 1}}}}};
+    };
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) expected.push_back(ui::encodePNG(ui::rasterize(scene(i), {})));
+    std::vector<std::string> got(4);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 5; ++k) got[static_cast<std::size_t>(i)] = ui::encodePNG(ui::rasterize(scene(i), {}));
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(got[static_cast<std::size_t>(i)] == expected[static_cast<std::size_t>(i)]) << i;
 }
 
 }  // namespace

@@ -164,6 +164,17 @@ TEST(TextEngine, InvalidUtf8IsMeasuredNotTrusted) {
     EXPECT_GT(m.size.width, 0);
 }
 
+TEST(TextEngine, HugeTextIsCutNotChoked) {
+    std::string huge;
+    for (int i = 0; i < 20000; ++i) huge += "\u00B0word ";
+    auto one = textEngine().measure(huge, style(10), 50, 1);
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_TRUE(one.lines[0].text.ends_with("\u2026"));
+    auto ideal = textEngine().measure(huge, style(10), std::nullopt, std::nullopt);
+    ASSERT_EQ(ideal.lines.size(), 1u);
+    EXPECT_LE(ideal.lines[0].text.size(), 16384u);
+}
+
 TEST(TextEngine, DefaultMeasurerIsTheProcessWideEngine) {
     EXPECT_EQ(&ui::defaultTextMeasurer(), static_cast<const ui::TextMeasurer*>(&textEngine()));
 }

@@ -28,7 +28,10 @@ constexpr std::array<std::string_view, 7> fontFileNames = {
 constexpr std::array<std::string_view, 2> debianFontDirs = {
     "/usr/share/fonts/truetype/jetbrains-mono", "/usr/share/fonts/truetype/dejavu"};
 
-constexpr std::size_t cacheLimit = 4096;
+constexpr std::size_t cacheLimit = 1024;
+// Longer text is cut before shaping: no widget text comes near it, and it bounds the work and
+// the cache's memory for hostile input.
+constexpr std::size_t maxTextBytes = 16384;
 constexpr std::string_view ellipsis = "\u2026";
 
 std::vector<std::string> locateFontFiles() {
@@ -103,6 +106,11 @@ void applyFontOptions(PangoContext* ctx) {
 bool usable(double v) { return std::isfinite(v); }
 
 std::string validUtf8(std::string_view text) {
+    if (text.size() > maxTextBytes) {
+        std::size_t cut = maxTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        text = text.substr(0, cut);
+    }
     if (g_utf8_validate_len(text.data(), text.size(), nullptr)) return std::string(text);
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     std::string out(valid);
@@ -330,6 +338,12 @@ TextMeasurement TextEngine::measure(std::string_view text, const TextStyle& styl
 // fontconfig keeps its character sets as self-relative offsets, which LeakSanitizer cannot follow:
 // everything the font map holds would be reported as leaked.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// Pango matches fonts on a helper thread and hands the fontconfig patterns over through GLib's
+// futex-based locks, which ThreadSanitizer does not see: every hand-over looks like a race.
+extern "C" const char* __tsan_default_suppressions() { return "race:libfontconfig.so\n"; }
 #endif
 
 const TextEngine& textEngine() {

@@ -122,7 +122,7 @@ TEST_F(Command, TimelineReadsTheContainer) {
     } cases[] = {
         // Read through each way of naming the container; the record is 100 s old.
         {"timeline --json --now 1765307200 --container " + dir, "",
-         "{\"date\": \"2025-12-09T19:06:40Z\", \"offline\": false"},
+         "  \"date\": \"2025-12-09T19:06:40Z\", \"offline\": false"},
         {"timeline --json --now 1765307200", "ORVAX_CONTAINER=" + dir, "\"chip\": \"Apple M9\", \"cpu\": 0.42"},
         {"timeline --json --now 2025-12-09T19:06:40Z", "ORVAX_CONTAINER= XDG_RUNTIME_DIR=" + quoted(scratch.dir().string()),
          "\"offline\": true"},  // $XDG_RUNTIME_DIR/orvax does not exist: the sample

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/Format.hpp"
 #include "ui/LayoutEngine.hpp"
 #include "ui/Node.hpp"
 
@@ -168,28 +169,8 @@ void appendNumber(std::string& out, double v) {
     out.append(buf, end);
 }
 
-void appendString(std::string& out, std::string_view s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
+// Shown texts come from snapshot data: invalid UTF-8 must still make valid JSON.
+void appendString(std::string& out, std::string_view s) { out += foundation::jsonQuoted(s); }
 
 void appendJSON(std::string& out, const PlacedNode& n) {
     out += "{\"type\":";

@@ -72,6 +72,12 @@ std::string encodePNG(const Raster& raster) {
             } else if (a == 0) {
                 o[0] = o[1] = o[2] = o[3] = 0;
                 o += 4;
+            } else if (a == 255) {  // most of a widget: no division needed
+                o[0] = static_cast<std::uint8_t>(r);
+                o[1] = static_cast<std::uint8_t>(g);
+                o[2] = static_cast<std::uint8_t>(b);
+                o[3] = 255;
+                o += 4;
             } else {
                 // Unpremultiply with rounding, as Cairo's own writer does.
                 *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));

@@ -113,19 +113,19 @@ int runCommand(const Command& c, const std::vector<std::string>& args, const Wid
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        const auto spec = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.name == name; });
-        if (spec == options.end()) return inv.usageError("unknown option '--" + name + "'");
-        if (spec->name == "help") {
+        const auto option = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.name == name; });
+        if (option == options.end()) return inv.usageError("unknown option '--" + name + "'");
+        if (option->name == "help") {
             printCommandHelp(out, bundle, c);
             return exitOK;
         }
-        if (spec->valueName.empty()) {
+        if (option->valueName.empty()) {
             if (inlineValue) return inv.usageError("option '--" + name + "' takes no value");
             inv.options[name] = "";
             continue;
         }
         if (!inlineValue) {
-            if (i + 1 >= args.size()) return inv.usageError("option '--" + name + "' needs " + spec->valueName);
+            if (i + 1 >= args.size()) return inv.usageError("option '--" + name + "' needs " + option->valueName);
             inlineValue = args[++i];
         }
         inv.options[name] = *inlineValue;

@@ -253,7 +253,7 @@ void Engine::resolveInto(const std::shared_ptr<const Node>& node, const Env& env
             } else if constexpr (std::is_same_v<T, NodeNamed>) {
                 unary(Kind::named, d.typeName, keepPriority);
             } else if constexpr (std::is_same_v<T, NodeFrame>) {
-                const FrameSpec& f = d.spec;
+                const FrameSpec& f = d.frame;
                 const bool flexible = f.minWidth || f.idealWidth || f.maxWidth || f.minHeight || f.idealHeight ||
                                       f.maxHeight;
                 FrameSpec fixed{usable(f.width) ? f.width : std::nullopt,

@@ -51,7 +51,7 @@ struct NodeGroup {};
 struct NodeGeometry { std::function<View(Size)> content; };
 struct NodeNamed { const char* typeName; };
 struct NodeEnv { EnvChange change; };
-struct NodeFrame { FrameSpec spec; };
+struct NodeFrame { FrameSpec frame; };
 struct NodePadding { EdgeSet edges; double amount; };
 struct NodeSecondary { bool overlay; Alignment alignment; };  // children: primary, secondary
 struct NodePriority { double priority; };

@@ -124,7 +124,7 @@ TEST(Layout, IdealSizes) {
 TEST(Layout, FrameRules) {
     struct Row {
         const char* name;
-        FrameSpec spec;
+        FrameSpec frame;
         std::optional<double> proposedWidth;
         double width;
     };
@@ -146,7 +146,7 @@ TEST(Layout, FrameRules) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        const Size s = sizeThatFits(Text("AAAA").frame(r.spec), {r.proposedWidth, 100}, measurer);
+        const Size s = sizeThatFits(Text("AAAA").frame(r.frame), {r.proposedWidth, 100}, measurer);
         EXPECT_DOUBLE_EQ(s.width, r.width);
     }
     // Height: minHeight 42 against a finite and an absent proposal.

@@ -196,17 +196,6 @@ void TextEngine::showLine(cairo_t* cr, std::string_view text, const TextStyle& s
     g_object_unref(ctx);
 }
 
-void TextEngine::lineToPath(cairo_t* cr, std::string_view text, const TextStyle& style) const {
-    std::lock_guard lock(mutex_);
-    PangoContext* ctx = pango_font_map_create_context(fontMap_);
-    applyFontOptions(ctx);
-    pango_cairo_update_context(cr, ctx);
-    PangoLayout* layout = newLayout(ctx, validUtf8(text), style);
-    pango_cairo_layout_line_path(cr, pango_layout_get_line_readonly(layout, 0));
-    g_object_unref(layout);
-    g_object_unref(ctx);
-}
-
 std::optional<TextLine> TextEngine::truncateLine(std::string_view text, const TextStyle& style, double limit,
                                                  bool forced) const {
     if (!forced && widthUnlocked(text, style) <= limit + 1e-9) return TextLine{std::string(text), widthUnlocked(text, style), 0};

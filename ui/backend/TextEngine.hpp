@@ -41,8 +41,6 @@ public:
     int unknownGlyphs(std::string_view text, const TextStyle& style) const;
     // Draws one line with its baseline at the current point of `cr`, filled with cr's source.
     void showLine(cairo_t* cr, std::string_view text, const TextStyle& style) const;
-    // Adds one line's glyph outlines to cr's path, baseline at the current point.
-    void lineToPath(cairo_t* cr, std::string_view text, const TextStyle& style) const;
 
     // The font files loaded, for diagnostics.
     const std::vector<std::string>& fontFiles() const { return files_; }

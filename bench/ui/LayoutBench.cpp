@@ -8,9 +8,7 @@
 #include "ui/Layout.hpp"
 #include "ui/LayoutEngine.hpp"
 #include "ui/View.hpp"
-#ifdef ORVAX_BENCH_PANGO
 #include "ui/Render.hpp"
-#endif
 
 using namespace ui;
 
@@ -91,7 +89,6 @@ void BM_BuildLayoutAndDisplayList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildLayoutAndDisplayList);
 
-#ifdef ORVAX_BENCH_PANGO
 // The whole of `layout` with text shaped and measured by Pango (its caches warm after the first
 // iteration, as in a long-lived host).
 void BM_BuildLayoutAndDisplayListPango(benchmark::State& state) {
@@ -102,6 +99,5 @@ void BM_BuildLayoutAndDisplayListPango(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildLayoutAndDisplayListPango);
-#endif
 
 }  // namespace

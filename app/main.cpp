@@ -1,5 +1,10 @@
-// The extension's entry point: hands the widget bundle to the host.
+// The extension's entry point: the widget bundle, with every command of the program that is not the
+// widget's own (the companion, the desktop hosts) registered here so that the widget never
+// depends on them, handed to the host.
 #include "host/Bundle.hpp"
 #include "widget/OrvaxWidget.hpp"
 
-int main(int argc, char** argv) { return host::run(argc, argv, orvax::makeBundle()); }
+int main(int argc, char** argv) {
+    host::WidgetBundle bundle = orvax::makeBundle();
+    return host::run(argc, argv, bundle);
+}

@@ -2,6 +2,7 @@
 // A widget as the command-line host sees it: type-erased, so the host knows nothing of what the
 // widget shows. The widget's library fills a WidgetBundle; `host::run` drives it.
 #include <any>
+#include <expected>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "foundation/Date.hpp"
 #include "host/Platform.hpp"
+#include "host/Request.hpp"
 #include "host/Widget.hpp"
 #include "ui/View.hpp"
 
@@ -33,10 +35,11 @@ struct WidgetBundle;
 // One run of a command: its parsed arguments and where to write.
 struct Invocation {
     const WidgetBundle& bundle;
-    std::string command;                       // e.g. "timeline"
-    std::vector<std::string> positionals;      // operands, in order
-    std::map<std::string, std::string> options;  // long name without dashes -> value ("" for flags)
-    Platform platform;                         // the system clock and the app group, --container applied
+    std::string command;                         // e.g. "timeline"
+    std::vector<std::string> positionals;        // operands, in order
+    std::map<std::string, std::string> options;  // the command's own options: long name -> value ("" for flags)
+    Request request;                             // the shared options
+    Platform platform;                           // the system clock and app group, the request applied
     std::ostream& out;
     std::ostream& err;
 
@@ -49,22 +52,36 @@ struct Invocation {
     int unreadable(const std::string& message) const;  // 2
 };
 
-struct Option {
-    std::string name;       // long name without dashes
-    std::string valueName;  // e.g. "DIR"; empty for a flag
-    std::string help;
-};
-
 // A subcommand. Every command also takes --help and --container DIR.
 struct Command {
     std::string name;
     std::string operands;     // usage after the options, e.g. "FILE"
     std::string summary;      // one line for `orvax --help`
     std::string description;  // paragraphs for `orvax NAME --help`
-    std::vector<Option> options;
+    std::vector<Option> options;       // the command's own
+    std::vector<SharedOption> shared;  // the shared ones it takes, besides --container
     std::size_t minOperands = 0, maxOperands = 0;
     std::function<int(Invocation&)> run;
 };
+
+// A command's arguments, parsed without printing anything.
+struct ParsedArguments {
+    std::vector<std::string> operands;
+    std::map<std::string, std::string> options;  // the command's own options
+    Request request;                             // the shared ones
+};
+
+// Why arguments are not a request to run: a call for help, or a usage error (exit 2).
+struct ParseOutcome {
+    bool isHelp = false;
+    std::string message;
+
+    static ParseOutcome help() { return {true, {}}; }
+    static ParseOutcome usage(std::string message) { return {false, std::move(message)}; }
+};
+
+// Parses the arguments after the command name against the command's option table.
+std::expected<ParsedArguments, ParseOutcome> parseArguments(const Command& command, const std::vector<std::string>& args);
 
 // Exit codes of every command.
 inline constexpr int exitOK = 0;
@@ -91,6 +108,19 @@ struct WidgetBundle {
     std::vector<Command> commands;
 };
 
+// What a provider answers a request: the context it was asked in, its entries (one for a preview)
+// and when to ask again (none for a preview).
+struct ProviderAnswer {
+    TimelineProviderContext context;
+    std::vector<EntryHandle> entries;
+    std::optional<foundation::Date> reloadAfter;
+};
+
+// Asks the bundle's provider exactly as a host does: for a timeline, or with `preview` for the
+// gallery's snapshot, in the request's family and size. The reason when the bundle cannot answer.
+std::expected<ProviderAnswer, std::string> askProvider(const WidgetBundle& bundle, const Request& request,
+                                                       const Platform& platform);
+
 // The command-line host: dispatches argv[1] to a host command (timeline, ...) or one of the
 // bundle's; `--help` and `--version` at the top. Returns the process exit code.
 int run(int argc, char** argv, const WidgetBundle& bundle);
@@ -101,8 +131,5 @@ std::vector<Command> hostCommands();
 Command timelineCommand();
 Command renderCommand();  // draws the view of the current entry to PNG, SVG or PDF
 Command treeCommand();    // prints the placed view tree of the current entry
-
-// Parses --now: ISO-8601 UTC ("2025-12-09T19:06:40Z") or Unix seconds.
-std::optional<foundation::Date> parseTime(const std::string& text);
 
 }  // namespace host

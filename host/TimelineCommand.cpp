@@ -51,42 +51,10 @@ void printJSON(std::ostream& out, const TimelineProviderContext& ctx, const std:
 }
 
 int runTimeline(Invocation& inv) {
-    const WidgetBundle& bundle = inv.bundle;
-    TimelineProviderContext ctx;
-    ctx.family = bundle.configuration.supportedFamilies.empty() ? WidgetFamily::systemSmall
-                                                                : bundle.configuration.supportedFamilies.front();
-    if (const auto name = inv.value("family")) {
-        const auto family = parseFamily(*name);
-        if (!family) return inv.usageError("unknown family '" + *name + "'");
-        ctx.family = *family;
-    }
-    ctx.displaySize = displaySize(ctx.family);
-    ctx.isPreview = inv.has("preview");
-    if (const auto now = inv.value("now")) {
-        const auto at = parseTime(*now);
-        if (!at) return inv.usageError("--now wants ISO-8601 UTC (2025-12-09T19:06:40Z) or Unix seconds, not '" + *now + "'");
-        inv.platform.clock = fixedClock(*at);
-    }
-    if (const auto file = inv.value("snapshot")) {
-        if (inv.has("container")) return inv.usageError("give --snapshot or --container, not both");
-        if (file->empty()) return inv.usageError("--snapshot needs a file");
-        inv.platform.appGroup.documentOverride = std::filesystem::path(*file);
-    }
-
-    std::vector<EntryHandle> entries;
-    std::optional<foundation::Date> reload;
-    if (ctx.isPreview) {
-        // A preview is a single snapshot, not a timeline: there is nothing to reload.
-        if (!bundle.snapshot) return inv.failure("the widget offers no snapshot");
-        entries.push_back(bundle.snapshot(ctx, inv.platform));
-    } else {
-        if (!bundle.timeline) return inv.failure("the widget offers no timeline");
-        Timeline<EntryHandle> timeline = bundle.timeline(ctx, inv.platform);
-        entries = std::move(timeline.entries);
-        reload = timeline.policy.date;
-    }
-    if (inv.has("json")) printJSON(inv.out, ctx, entries, reload);
-    else printText(inv.out, entries, reload);
+    const auto answer = askProvider(inv.bundle, inv.request, inv.platform);
+    if (!answer) return inv.failure(answer.error());
+    if (inv.has("json")) printJSON(inv.out, answer->context, answer->entries, answer->reloadAfter);
+    else printText(inv.out, answer->entries, answer->reloadAfter);
     return exitOK;
 }
 
@@ -100,14 +68,8 @@ Command timelineCommand() {
             "Asks the widget's timeline provider for a timeline, exactly as a host does, and prints each\n"
             "entry's date, offline flag and summary, then the reload date. With --preview it asks for the\n"
             "preview snapshot instead (the widget gallery's), which has no reload date.",
-        .options =
-            {
-                {"json", "", "Print JSON: date, offline, summary and data of the entry, family, preview, reloadAfter."},
-                {"now", "T", "Take T as the current time: ISO-8601 UTC or Unix seconds."},
-                {"family", "F", "The family asked for: systemSmall (small), systemMedium, systemLarge, systemExtraLarge."},
-                {"preview", "", "Ask for the preview snapshot (isPreview) instead of a timeline."},
-                {"snapshot", "FILE", "Read FILE instead of the container's document, with the same decoding and age rules."},
-            },
+        .options = {{"json", "", "Print JSON: date, offline, summary and data of the entry, family, preview, reloadAfter."}},
+        .shared = {SharedOption::now, SharedOption::family, SharedOption::preview, SharedOption::snapshot},
         .run = runTimeline,
     };
 }

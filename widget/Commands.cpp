@@ -1,6 +1,8 @@
 // The widget's own commands: validate a document, write the sample.
-#include <iostream>
-#include <istream>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "snapshot/Snapshot.hpp"
@@ -11,16 +13,21 @@ namespace orvax {
 
 namespace {
 
-// Standard input, capped like a file.
+// Standard input, capped like a file. A directory or a closed descriptor is unreadable, not an
+// empty document.
 std::expected<std::string, std::string> readStandardInput() {
     std::string bytes;
     char buf[65536];
-    while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
-        bytes.append(buf, static_cast<std::size_t>(std::cin.gcount()));
-        if (bytes.size() > maxDocumentBytes) return std::unexpected("larger than 16 MiB");
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::string("read error: ") + std::strerror(errno));
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > maxDocumentBytes) return std::unexpected("larger than 16 MiB");
+        bytes.append(buf, static_cast<std::size_t>(n));
     }
-    if (std::cin.bad()) return std::unexpected("read error");
-    return bytes;
 }
 
 int runValidate(host::Invocation& inv) {

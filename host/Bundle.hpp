@@ -104,6 +104,9 @@ struct WidgetBundle {
     // Why the view of a family cannot be drawn (yet), or nothing when it can. Optional.
     std::function<std::optional<std::string>(WidgetFamily)> viewUnavailable;
 
+    // The file whose replacement means new data, which hosts that stay running watch. Optional.
+    std::function<std::optional<std::filesystem::path>(const Platform&)> sharedFile;
+
     // Commands of the widget's own (e.g. validate, sample), after the host's in `--help`.
     std::vector<Command> commands;
 };

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "foundation/Format.hpp"
-#include "host/Bundle.hpp"
+#include "host/Drawing.hpp"
 #include "ui/Layout.hpp"
 #include "ui/Render.hpp"
 
@@ -20,7 +20,16 @@ namespace {
 // The widget's outline: the host clips everything to it.
 constexpr double widgetCornerRadius = 22;
 
-// "systemSmall" → "small"; other families keep their full name.
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    return static_cast<bool>(f);
+}
+
+}  // namespace
+
 std::string shortFamilyName(WidgetFamily family) {
     std::string name(familyName(family));
     if (name.starts_with("system") && name.size() > 6) {
@@ -30,59 +39,70 @@ std::string shortFamilyName(WidgetFamily family) {
     return name;
 }
 
-// What both commands draw: the entry the provider gives, the family and the widget's size.
-struct Scene {
-    WidgetFamily family = WidgetFamily::systemSmall;
-    ui::Size size;
-    ui::View root;
-};
-
-// Asks the provider for the request's entry, as a host does, and builds its view. Returns the
-// exit code instead when the request cannot be served.
-std::expected<Scene, int> makeScene(Invocation& inv) {
-    const WidgetBundle& bundle = inv.bundle;
-    if (!bundle.view) return std::unexpected(inv.failure("the widget offers no view"));
-    const WidgetFamily family = inv.request.family(bundle.configuration);
+std::expected<Scene, DrawFailure> makeScene(const WidgetBundle& bundle, const Request& request,
+                                            const Platform& platform, WidgetFamily family) {
+    if (!bundle.view) return std::unexpected(DrawFailure{exitFailure, "the widget offers no view"});
     if (bundle.viewUnavailable)
-        if (const auto why = bundle.viewUnavailable(family)) return std::unexpected(inv.failure(*why));
-    auto answer = askProvider(bundle, inv.request, inv.platform);
-    if (!answer) return std::unexpected(inv.failure(answer.error()));
-    if (answer->entries.empty()) return std::unexpected(inv.failure("the timeline has no entry"));
+        if (const auto why = bundle.viewUnavailable(family)) return std::unexpected(DrawFailure{exitFailure, *why});
+    Request one = request;
+    one.families = {family};
+    auto answer = askProvider(bundle, one, platform);
+    if (!answer) return std::unexpected(DrawFailure{exitFailure, answer.error()});
+    if (answer->entries.empty()) return std::unexpected(DrawFailure{exitFailure, "the timeline has no entry"});
     const TimelineProviderContext& ctx = answer->context;
-    return Scene{.family = ctx.family, .size = ctx.displaySize, .root = bundle.view(answer->entries.front(), ctx.family)};
+    return Scene{.family = ctx.family,
+                 .size = ctx.displaySize,
+                 .root = bundle.view(answer->entries.front(), ctx.family),
+                 .reloadAfter = answer->reloadAfter};
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    return static_cast<bool>(f);
+ui::ImageFormat imageFormat(const Request& r) {
+    if (r.format) return *r.format;
+    // Without --format, an output named *.svg or *.pdf says which.
+    if (r.output) {
+        const std::string ext = r.output->extension().string();
+        if (ext == ".svg") return ui::ImageFormat::svg;
+        if (ext == ".pdf") return ui::ImageFormat::pdf;
+    }
+    return ui::ImageFormat::png;
+}
+
+std::string extension(ui::ImageFormat format) {
+    switch (format) {
+        case ui::ImageFormat::svg: return "svg";
+        case ui::ImageFormat::pdf: return "pdf";
+        case ui::ImageFormat::png: break;
+    }
+    return "png";
+}
+
+std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Request& r) {
+    const ui::ImageFormat format = imageFormat(r);
+    const double scale = r.scale.value_or(2);
+    if (format == ui::ImageFormat::png)
+        if (const auto problem = rasterProblem(scene.size, scale)) return std::unexpected(DrawFailure{exitUsage, *problem});
+    const ui::RenderOptions options{.scale = scale, .extendedRange = r.extendedRange, .cornerRadius = widgetCornerRadius};
+    std::string bytes = ui::render(scene.root, scene.size, format, options);
+    if (bytes.empty()) return std::unexpected(DrawFailure{exitFailure, "nothing was drawn"});
+    return bytes;
+}
+
+namespace {
+
+// Reports a failure as the command's exit code.
+int report(Invocation& inv, const DrawFailure& f) {
+    return f.code == exitUsage ? inv.usageError(f.message) : inv.failure(f.message);
 }
 
 int runRender(Invocation& inv) {
     const Request& r = inv.request;
-    std::optional<ui::ImageFormat> format = r.format;
-    // Without --format, an output named *.svg or *.pdf says which.
-    if (!format && r.output) {
-        const std::string ext = r.output->extension().string();
-        if (ext == ".svg") format = ui::ImageFormat::svg;
-        else if (ext == ".pdf") format = ui::ImageFormat::pdf;
-    }
-    const ui::ImageFormat chosen = format.value_or(ui::ImageFormat::png);
-    const double scale = r.scale.value_or(2);
-
-    auto scene = makeScene(inv);
-    if (!scene) return scene.error();
-    if (chosen == ui::ImageFormat::png)
-        if (const auto problem = rasterProblem(scene->size, scale)) return inv.usageError(*problem);
-
-    const std::string extension = chosen == ui::ImageFormat::svg ? "svg" : chosen == ui::ImageFormat::pdf ? "pdf" : "png";
-    const std::string path = r.output ? r.output->string() : "orvax-" + shortFamilyName(scene->family) + "." + extension;
-    const ui::RenderOptions options{.scale = scale, .extendedRange = r.extendedRange, .cornerRadius = widgetCornerRadius};
-    const std::string bytes = ui::render(scene->root, scene->size, chosen, options);
-    if (bytes.empty()) return inv.failure("nothing was drawn");
-    if (!writeFile(path, bytes)) return inv.failure("cannot write '" + path + "'");
+    const auto scene = makeScene(inv.bundle, r, inv.platform, r.family(inv.bundle.configuration));
+    if (!scene) return report(inv, scene.error());
+    const auto bytes = drawScene(*scene, r);
+    if (!bytes) return report(inv, bytes.error());
+    const std::string path =
+        r.output ? r.output->string() : "orvax-" + shortFamilyName(scene->family) + "." + extension(imageFormat(r));
+    if (!writeFile(path, *bytes)) return inv.failure("cannot write '" + path + "'");
     return exitOK;
 }
 
@@ -96,8 +116,8 @@ void printTree(std::ostream& out, const ui::PlacedNode& node, int depth) {
 }
 
 int runTree(Invocation& inv) {
-    auto scene = makeScene(inv);
-    if (!scene) return scene.error();
+    const auto scene = makeScene(inv.bundle, inv.request, inv.platform, inv.request.family(inv.bundle.configuration));
+    if (!scene) return report(inv, scene.error());
     const ui::LayoutResult result = ui::layout(scene->root, scene->size, ui::defaultTextMeasurer());
     if (inv.has("json")) inv.out << ui::toJSON(result.tree) << '\n';
     else printTree(inv.out, result.tree, 0);

@@ -1,4 +1,5 @@
 #include "host/Bundle.hpp"
+#include "host/Watch.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -228,6 +229,7 @@ std::vector<Command> hostCommands() {
     commands.push_back(timelineCommand());
     commands.push_back(renderCommand());
     commands.push_back(treeCommand());
+    commands.push_back(watchCommand());
     return commands;
 }
 

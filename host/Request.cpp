@@ -36,7 +36,7 @@ double devicePixels(double points, double scale) { return std::ceil(points * sca
 const Option& optionOf(SharedOption option) {
     static const Option rows[] = {
         {"family", "F",
-         "The family: small (default), medium, large, extraLarge, or a full name (systemSmall)."},
+         "The family: small (default), medium, large, extraLarge, or a full name (systemSmall).", true},
         {"container", "DIR",
          "Use DIR as the application-group container (overrides $ORVAX_CONTAINER and $XDG_RUNTIME_DIR/orvax)."},
         {"snapshot", "FILE", "Read FILE instead of the container's document, with the same decoding and age rules."},

@@ -3,6 +3,7 @@
 #include "foundation/Format.hpp"
 #include "hud/HUD.hpp"
 #include "widget/OrvaxProvider.hpp"
+#include "widget/SharedStore.hpp"
 #include "widget/OrvaxWidgetView.hpp"
 
 namespace orvax {
@@ -96,6 +97,7 @@ host::WidgetBundle OrvaxWidgetBundle::body() {
     // The root view of an entry, for the hosts that draw.
     bundle.view = widgetView;
     bundle.viewUnavailable = layoutUnavailable;
+    bundle.sharedFile = [](const host::Platform& platform) { return SharedStore::fileURL(platform.appGroup); };
     bundle.commands = {validateCommand(), sampleCommand()};
     return bundle;
 }

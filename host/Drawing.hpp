@@ -1,0 +1,39 @@
+#pragma once
+// What the hosts that draw share: the view of the entry a request asks for, and its picture.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "host/Bundle.hpp"
+
+namespace host {
+
+// Why a request cannot be drawn, with the exit code a command gives for it.
+struct DrawFailure {
+    int code = exitFailure;
+    std::string message;
+};
+
+// The view of the provider's current entry in one family, at the request's size.
+struct Scene {
+    WidgetFamily family = WidgetFamily::systemSmall;
+    ui::Size size;
+    ui::View root;
+    std::optional<foundation::Date> reloadAfter;  // the timeline's; none for a preview
+};
+
+// Asks the provider as a host does and builds the view of its first entry in `family`.
+std::expected<Scene, DrawFailure> makeScene(const WidgetBundle& bundle, const Request& request,
+                                            const Platform& platform, WidgetFamily family);
+
+// The format a request draws in: --format, else the output's extension, else PNG.
+ui::ImageFormat imageFormat(const Request& request);
+// "png", "svg" or "pdf".
+std::string extension(ui::ImageFormat format);
+// "systemSmall" -> "small"; other families keep their full name.
+std::string shortFamilyName(WidgetFamily family);
+
+// Draws a scene in the request's format, scale and colour range, clipped to the widget's outline.
+std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Request& request);
+
+}  // namespace host

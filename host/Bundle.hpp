@@ -80,6 +80,14 @@ struct ParseOutcome {
     static ParseOutcome usage(std::string message) { return {false, std::move(message)}; }
 };
 
+// Every option a command takes, in the order `--help` lists them (its own, the shared ones,
+// --container, --help).
+std::vector<Option> optionsOf(const Command& command);
+
+// The bash completion script and the orvax(1) manual page (roff), made from the command tables.
+std::string bashCompletion(const WidgetBundle& bundle, const std::vector<Command>& commands);
+std::string manPage(const WidgetBundle& bundle, const std::vector<Command>& commands);
+
 // Parses the arguments after the command name against the command's option table.
 std::expected<ParsedArguments, ParseOutcome> parseArguments(const Command& command, const std::vector<std::string>& args);
 

@@ -60,6 +60,16 @@ std::vector<Row> rowsOf(const Command& c) {
     return rows;
 }
 
+}  // namespace
+
+std::vector<Option> optionsOf(const Command& c) {
+    std::vector<Option> all;
+    for (const Row& r : rowsOf(c)) all.push_back(r.option);
+    return all;
+}
+
+namespace {
+
 void printOptions(std::ostream& out, const std::vector<Row>& rows) {
     std::size_t width = 0;
     for (const Row& r : rows)
@@ -250,6 +260,11 @@ int run(const std::vector<std::string>& args, const WidgetBundle& bundle, std::o
         const std::string& first = args[1];
         if (first == "--help" || first == "-h" || (first == "help" && args.size() == 2)) {
             printMainHelp(out, bundle, commands);
+            return exitOK;
+        }
+        // Build-time generators of the installed documentation, from the same tables.
+        if (first == "--bash-completion" || first == "--man-page") {
+            out << (first == "--man-page" ? manPage(bundle, commands) : bashCompletion(bundle, commands));
             return exitOK;
         }
         if (first == "--version") {

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Orvax builds and tests with; does nothing when all are present.
 set -euo pipefail
+source "$(dirname "$0")/steps.sh"
 pkgs=(cmake ninja-build g++ clang pkg-config
       libsimdjson-dev libcairo2-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
       libpng-dev zlib1g-dev libcli11-dev fonts-jetbrains-mono fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(poppler-utils)  # pdftoppm, for checking PDF output in the backend tests
 pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
+pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  step "updating the package lists" apt-update $sudo apt-get update
+  step "installing ${#missing[@]} Debian packages: ${missing[*]}" apt-install \
+    env DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi

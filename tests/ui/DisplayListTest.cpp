@@ -5,13 +5,13 @@
 #include <functional>
 #include <numbers>
 
-#include "tests/ui/FakeTextMeasurer.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
 #include "ui/Layout.hpp"
 #include "ui/Symbols.hpp"
 #include "ui/View.hpp"
 
 using namespace ui;
-using ui::testing::FakeTextMeasurer;
+using orvax::test::FakeTextMeasurer;
 
 namespace {
 

@@ -56,6 +56,10 @@ std::vector<std::string> texts(const ui::PlacedNode& root) {
     return out;
 }
 
+std::vector<const ui::PlacedNode*> nodes(const ui::PlacedNode& root) {
+    return matching(root, [](const ui::PlacedNode&) { return true; });
+}
+
 std::vector<const ui::PlacedNode*> descendants(const ui::PlacedNode& root) {
     std::vector<const ui::PlacedNode*> out;
     for (const ui::PlacedNode& child : root.children) collect(child, [](const ui::PlacedNode&) { return true; }, out);

@@ -24,7 +24,8 @@ std::vector<const ui::PlacedNode*> withText(const ui::PlacedNode& root, std::str
 const ui::PlacedNode* firstWithText(const ui::PlacedNode& root, std::string_view text);
 // What every Text node shows, in order.
 std::vector<std::string> texts(const ui::PlacedNode& root);
-// Every node below `root`, not `root` itself.
+// Every node, `root` first; and every node below `root`, without it.
+std::vector<const ui::PlacedNode*> nodes(const ui::PlacedNode& root);
 std::vector<const ui::PlacedNode*> descendants(const ui::PlacedNode& root);
 
 // Every drawn item of one kind (ui::FillItem, ui::StrokeItem, ui::TextItem...).

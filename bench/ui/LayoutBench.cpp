@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/ui/FakeTextMeasurer.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
 #include "ui/Layout.hpp"
 #include "ui/LayoutEngine.hpp"
 #include "ui/View.hpp"
@@ -49,7 +49,7 @@ View scene() {
         .shadow(cyan, 2);
 }
 
-const ui::testing::FakeTextMeasurer measurer;
+const orvax::test::FakeTextMeasurer measurer;
 constexpr Size widget{752, 382};
 
 // Floor: building the view values alone.

@@ -1,22 +1,44 @@
-// Renders the small widget from whatever snapshot the input decodes to: every number may be huge,
-// negative, zero or fractional, every string long or non-ASCII; layout and raster must cope.
+// Renders the widget from whatever snapshot the input decodes to: every number may be huge,
+// negative, zero or fractional, every string long or non-ASCII; layout and raster must cope in
+// every family. The first byte chooses the family (its low two bits: small, medium, large, extra
+// large) and whether the entry is offline (bit 2); the rest is the document. The digits 0-7
+// make every choice, so corpus files stay readable.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "host/Widget.hpp"
 #include "ui/Layout.hpp"
 #include "ui/Render.hpp"
 #include "widget/OrvaxWidgetView.hpp"
 
+// fontconfig keeps its character sets as self-relative offsets, so LeakSanitizer reports the
+// whole font map as leaked when the process ends. The text engine suppresses that where the
+// compiler announces AddressSanitizer as GCC does (__SANITIZE_ADDRESS__); clang 16 only answers
+// __has_feature, so the fuzz build says it here.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto decoded = orvax::decodeSnapshot(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (size == 0) return 0;
+    static constexpr host::WidgetFamily families[] = {host::WidgetFamily::systemSmall, host::WidgetFamily::systemMedium,
+                                                      host::WidgetFamily::systemLarge, host::WidgetFamily::systemExtraLarge};
+    const host::WidgetFamily family = families[data[0] & 3];
+    const bool offline = (data[0] & 4) != 0;
+    auto decoded = orvax::decodeSnapshot(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     if (!decoded) return 0;
-    // Odd-sized inputs also draw the offline banner.
-    const orvax::OrvaxEntry entry{.date = decoded->timestamp, .snapshot = std::move(*decoded), .offline = (size & 1) != 0};
+    const orvax::OrvaxEntry entry{.date = decoded->timestamp, .snapshot = std::move(*decoded), .offline = offline};
+    // A family whose layout is not built yet still gets what the view gives (the backdrop and
+    // frame around an empty dashboard): the host refuses to draw it, the view must not crash.
+    const ui::Size display = host::displaySize(family);
     const ui::LayoutResult laid =
-        ui::layout(orvax::OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry}, {170, 170},
-                   ui::defaultTextMeasurer(), 1);
+        ui::layout(orvax::OrvaxWidgetView{.family = family, .entry = entry}, display, ui::defaultTextMeasurer(), 1);
     const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
-    if (raster.width != 170 || raster.height != 170) __builtin_trap();
+    if (raster.width != static_cast<int>(std::ceil(display.width)) || raster.height != static_cast<int>(std::ceil(display.height)))
+        __builtin_trap();
     return 0;
 }

@@ -6,15 +6,15 @@
 #include <limits>
 
 #include "hud/HUD.hpp"
-#include "tests/dashboard/TreeQuery.hpp"
+#include "tests/support/PlacedTree.hpp"
 #include "ui/Render.hpp"
 
 namespace orvax {
 namespace {
 
-using treequery::all;
-using treequery::first;
-using treequery::withText;
+using test::all;
+using test::first;
+using test::withText;
 
 Snapshot baseSnapshot() {
     Snapshot s;
@@ -36,7 +36,7 @@ ui::LayoutResult laidOut(const Snapshot& s, bool live = false, double inset = 16
 }
 
 ui::Color drawnColor(const ui::LayoutResult& r, const std::string& text) {
-    const auto items = treequery::textItems(r.displayList, text);
+    const auto items = test::textItems(r.displayList, text);
     EXPECT_EQ(items.size(), 1u) << text;
     if (items.empty()) return {};
     const auto* c = std::get_if<ui::Color>(&items.front()->fill);
@@ -139,7 +139,7 @@ TEST(OrvaxView, SmallLayoutIsHeaderGaugeAndStatusLine) {
     // The compact header: no chip line.
     EXPECT_TRUE(withText(r.tree, "TELEMETRY // APPLE M3 PRO").empty());
     // Status line in 9-point bold monospaced type.
-    const auto items = treequery::textItems(r.displayList, "MEM 50%");
+    const auto items = test::textItems(r.displayList, "MEM 50%");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items.front()->style.font, ui::Font::system(9, ui::FontWeight::bold, ui::FontDesign::monospaced));
 }
@@ -168,7 +168,7 @@ TEST(OrvaxView, KeepsTheInsetFreeOnEverySide) {
         for (const auto* n : withText(*view, "MEM 50%")) content.push_back(n);
         ASSERT_EQ(content.size(), 4u);
         for (std::size_t i = 0, n = content.size(); i < n; ++i)
-            for (const auto* d : treequery::descendants(*content[i])) content.push_back(d);
+            for (const auto* d : test::descendants(*content[i])) content.push_back(d);
         const double eps = 1e-9;
         const double top = view->frame.minY() + c.inset, bottom = view->frame.maxY() - c.inset;
         for (const auto* n : content) {

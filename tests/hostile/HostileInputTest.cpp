@@ -13,27 +13,25 @@
 #include <string>
 
 #include "snapshot/Snapshot.hpp"
-#include "tests/widget/TempContainer.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace orvax {
 namespace {
 
-using testing::TempContainer;
+using test::TempDir;
 
 constexpr int timedOut = 124;  // timeout(1)'s status when the limit passed
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    q += test::replaced(s, "'", "'\\''");
+    q += '\'';
+    return q;
 }
-
-std::string quoted(const std::string& s) { return "'" + testing::replaced(s, "'", "'\\''") + "'"; }
 
 struct Case {
     std::string name;
-    std::function<void(const TempContainer&)> setUp;  // prepares the container (the scratch folder)
+    std::function<void(const TempDir&)> setUp;  // prepares the container (the scratch folder)
     std::string args;                                 // shell words after the program; {dir} is the folder
     int code;                                         // expected exit status
     std::string errHas, outHas;
@@ -48,42 +46,42 @@ struct Result {
     std::string out, err;
 };
 
-Result run(const Case& c, const TempContainer& dir) {
-    const std::string d = dir.dir().string();
-    const std::string args = testing::replaced(c.args, "{dir}", quoted(d));
+Result run(const Case& c, const TempDir& dir) {
+    const std::string d = dir.path().string();
+    const std::string args = test::replaced(c.args, "{dir}", quoted(d));
     const std::string out = quoted(d + "/stdout"), err = quoted(d + "/stderr");
     const std::string limit = c.limit.empty() ? "" : "prlimit " + c.limit + " -- ";
     const std::string cmd = "cd " + quoted(d) + " && env -u ORVAX_CONTAINER -u XDG_RUNTIME_DIR " + c.env +
                             " timeout 10 " + limit + quoted(ORVAX_BINARY) + " " + args + " <" + c.stdinFrom + " " +
                             (c.redirect.empty() ? ">" + out : c.redirect) + " 2>" + err;
     const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(d + "/stdout"), slurp(d + "/stderr")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readFile(d + "/stdout"), test::readFile(d + "/stderr")};
 }
 
-void makeFifo(const TempContainer& t) { ASSERT_EQ(::mkfifo(t.file().c_str(), 0600), 0); }
+void makeFifo(const TempDir& t) { ASSERT_EQ(::mkfifo((t / "snapshot.json").c_str(), 0600), 0); }
 
 std::string sampleWith(std::string_view from, std::string_view to) {
-    return testing::replaced(encodeSnapshot(Snapshot::preview()).value(), from, to);
+    return test::replaced(encodeSnapshot(Snapshot::preview()).value(), from, to);
 }
 
 TEST(HostileInput, EachClassEndsCleanly) {
     const Case cases[] = {
         // Files that are not regular files: the widget shows the sample, offline, at once.
         {"fifo without writer", makeFifo, "timeline --container {dir}", 0, "", "offline:      yes"},
-        {"endless device", [](const TempContainer& t) { std::filesystem::create_symlink("/dev/zero", t.file()); },
+        {"endless device", [](const TempDir& t) { std::filesystem::create_symlink("/dev/zero", (t / "snapshot.json")); },
          "tree --container {dir}", 0, "", "ORVAX OFFLINE"},
         {"fifo held open by a writer",
-         [](const TempContainer& t) {
+         [](const TempDir& t) {
              makeFifo(t);
              // A writer that never writes nor closes, gone after a while in any case.
-             const std::string writer = "sleep 30 > " + quoted(t.file().string());
+             const std::string writer = "sleep 30 > " + quoted((t / "snapshot.json").string());
              ASSERT_EQ(std::system(("timeout 25 sh -c " + quoted(writer) + " >/dev/null 2>&1 &").c_str()), 0);
          },
          "render --container {dir} --output {dir}/w.png", 0, "", ""},
         // Numbers beyond every range still name the member.
-        {"huge integer member", [](const TempContainer& t) { t.write(sampleWith("\"gpuCores\":", "\"gpuCores\": -9223372036854775809, \"x\":")); },
+        {"huge integer member", [](const TempDir& t) { t.write("snapshot.json", sampleWith("\"gpuCores\":", "\"gpuCores\": -9223372036854775809, \"x\":")); },
          "validate {dir}/snapshot.json", 1, "gpuCores: ", ""},
-        {"huge double member", [](const TempContainer& t) { t.write(sampleWith("\"cpu\":", "\"cpu\": 1e309, \"x\":")); },
+        {"huge double member", [](const TempDir& t) { t.write("snapshot.json", sampleWith("\"cpu\":", "\"cpu\": 1e309, \"x\":")); },
          "validate {dir}/snapshot.json", 1, "cpu: ", ""},
         // Options that used to be taken in silence.
         {"scale that rounds to nothing", nullptr, "render --scale 1e-9 --output {dir}/tiny.png", 2, "no pixels", ""},
@@ -96,14 +94,14 @@ TEST(HostileInput, EachClassEndsCleanly) {
         {"fontconfig reading a device", nullptr, "render --output {dir}/f.png", 0, "", "",
          "FONTCONFIG_FILE=/dev/urandom FONTCONFIG_PATH=/dev/urandom"},
         {"address space of 192 MiB, 10 MB texts",
-         [](const TempContainer& t) {
-             t.write(sampleWith("\"chip\":\"", "\"chip\":\"" + std::string(10'000'000, 'x')));
+         [](const TempDir& t) {
+             t.write("snapshot.json", sampleWith("\"chip\":\"", "\"chip\":\"" + std::string(10'000'000, 'x')));
          },
          "render --container {dir} --output {dir}/m.png", 0, "", "", "", "", "/dev/null", "--as=201326592"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempContainer dir;
+        const TempDir dir;
         if (c.setUp) c.setUp(dir);
         const Result r = run(c, dir);
         if (r.code == timedOut) {
@@ -120,9 +118,9 @@ TEST(HostileInput, EachClassEndsCleanly) {
         EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
     }
     // Nothing is written where the request was refused.
-    const TempContainer dir;
+    const TempDir dir;
     run(cases[5], dir);
-    EXPECT_FALSE(std::filesystem::exists(dir.dir() / "tiny.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tiny.png"));
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include "hud/BatteryCells.hpp"
 #include "hud/HUD.hpp"
 #include "hud/SegmentBar.hpp"
-#include "tests/hud/ViewProbe.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
+#include "tests/support/PlacedTree.hpp"
 
 namespace orvax {
 namespace {
 
-using namespace orvax::testing;
+using namespace orvax::test;
 
 // The drawn rectangles as '#' (lit: the colour boosted by 2^0.9) and '.' (dim: the given
 // opacity), ordered by `key` of their bounds; anything else is '?'.
@@ -56,7 +57,7 @@ TEST(SegmentBar, LightsTheBottomSegmentsRoundingUp) {
 
 TEST(SegmentBar, SegmentsShareTheOfferedSpaceWithTwoPointGaps) {
     const auto r = ui::layout(SegmentBar{.value = 0.3, .segments = 10, .color = HUD::green}, {6, 58}, fixedPitch());
-    const auto rects = findAll(r.tree, "Rectangle");
+    const auto rects = all(r.tree, "Rectangle");
     ASSERT_EQ(rects.size(), 10u);
     for (std::size_t i = 0; i < rects.size(); ++i) {
         EXPECT_EQ(rects[i]->frame, (ui::Rect{{0, 6.0 * static_cast<double>(i)}, {6, 4}})) << i;

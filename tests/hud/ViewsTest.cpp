@@ -9,12 +9,13 @@
 #include "hud/HUDSection.hpp"
 #include "hud/HUDShape.hpp"
 #include "hud/PulseDot.hpp"
-#include "tests/hud/ViewProbe.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
+#include "tests/support/PlacedTree.hpp"
 
 namespace orvax {
 namespace {
 
-using namespace orvax::testing;
+using namespace orvax::test;
 
 ui::Rect rect(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
 
@@ -26,9 +27,9 @@ TEST(PanelShapes, StrokeAsToolkitShapes) {
         ui::Shape(CornerFrame{.chamfer = 14, .length = 26}).stroke(ui::boost(HUD::cyan, 2), 2),
     });
     const auto r = ui::layout(frame.padding(6), {170, 120}, fixedPitch());
-    ASSERT_EQ(findAll(r.tree, "HUDShape").size(), 1u);
-    ASSERT_EQ(findAll(r.tree, "CornerFrame").size(), 1u);
-    EXPECT_EQ(findAll(r.tree, "HUDShape")[0]->frame, rect(6, 6, 158, 108));
+    ASSERT_EQ(all(r.tree, "HUDShape").size(), 1u);
+    ASSERT_EQ(all(r.tree, "CornerFrame").size(), 1u);
+    EXPECT_EQ(all(r.tree, "HUDShape")[0]->frame, rect(6, 6, 158, 108));
     const auto strokes = itemsOf<ui::StrokeItem>(r.displayList);
     ASSERT_EQ(strokes.size(), 2u);
     const auto& outline = std::get<ui::StrokeItem>(strokes[0]->content).path.elements();
@@ -89,7 +90,7 @@ SectionLayout layoutSection(std::string title, std::string trailing, double widt
                              .trailing = std::move(trailing),
                              .content = ui::Rectangle().fill(HUD::dim).frame({.height = 20})};
     s.result = ui::layout(section, {width, 100}, fixedPitch());
-    const auto rects = findAll(s.result.tree, "Rectangle");
+    const auto rects = all(s.result.tree, "Rectangle");
     if (rects.size() == 3) s.tick = rects[0], s.rule = rects[1], s.content = rects[2];
     return s;
 }
@@ -98,7 +99,7 @@ TEST(HUDSection, RuleRunsToTheEdgeOrStopsBeforeTheTrailingNote) {
     for (const char* trailing : {"", "8 CORES", "\u26a0 \u0445\u043e\u0442"}) {
         const auto s = layoutSection("THERMALS", trailing);
         ASSERT_NE(s.rule, nullptr) << trailing;
-        const auto* title = findText(s.result.tree, "THERMALS");
+        const auto* title = firstWithText(s.result.tree, "THERMALS");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(s.tick->frame.size, (ui::Size{3, 8}));
         EXPECT_DOUBLE_EQ(title->frame.minX(), s.tick->frame.maxX() + 5);
@@ -108,7 +109,7 @@ TEST(HUDSection, RuleRunsToTheEdgeOrStopsBeforeTheTrailingNote) {
             EXPECT_DOUBLE_EQ(s.rule->frame.maxX(), 200);
             EXPECT_EQ(texts(s.result.tree), std::vector<std::string>{"THERMALS"});
         } else {
-            const auto* note = findText(s.result.tree, trailing);
+            const auto* note = firstWithText(s.result.tree, trailing);
             ASSERT_NE(note, nullptr) << trailing;
             EXPECT_DOUBLE_EQ(s.rule->frame.maxX(), note->frame.minX() - 5) << trailing;
             EXPECT_DOUBLE_EQ(note->frame.maxX(), 200) << trailing;
@@ -143,13 +144,17 @@ TEST(HUDSection, StylesTickTitleRuleAndNote) {
 
 // Titles are verbatim (no "%lld" substitution) and cut to one line in a narrow row.
 TEST(HUDSection, TitleIsVerbatimAndStaysOneLine) {
-    const auto s = layoutSection("%lld LOAD %% \u0434\u0438\u0441\u043a", "", 60);
-    const auto* title = s.result.tree.children.empty() ? nullptr : findAll(s.result.tree, "Text").front();
-    ASSERT_NE(title, nullptr);
-    ASSERT_TRUE(title->text.has_value());
-    EXPECT_NE(title->text->find("%lld"), std::string::npos);
-    EXPECT_LE(title->frame.maxX(), 60);
-    EXPECT_EQ(title->frame.height(), std::ceil((ui::fontAscent + ui::fontDescent) * 8.5 * 2) / 2);
+    const std::string title = "%lld LOAD %% \u0434\u0438\u0441\u043a";
+    EXPECT_NE(firstWithText(layoutSection(title, "", 400).result.tree, title), nullptr);
+
+    const auto narrow = layoutSection(title, "", 60);
+    const auto* cut = first(narrow.result.tree, "Text");
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(cut->text.has_value());
+    EXPECT_TRUE(cut->text->starts_with("%l")) << *cut->text;
+    EXPECT_TRUE(cut->text->ends_with("\u2026")) << *cut->text;
+    EXPECT_LE(cut->frame.maxX(), 60);
+    EXPECT_EQ(cut->frame.height(), std::ceil((ui::fontAscent + ui::fontDescent) * 8.5 * 2) / 2);
 }
 
 TEST(PulseDot, OnGlowsOffDims) {

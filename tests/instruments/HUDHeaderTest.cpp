@@ -5,13 +5,14 @@
 
 #include "hud/HUD.hpp"
 #include "instruments/HUDHeader.hpp"
-#include "tests/hud/ViewProbe.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
+#include "tests/support/PlacedTree.hpp"
 #include "ui/Symbols.hpp"
 
 namespace orvax {
 namespace {
 
-using namespace orvax::testing;
+using namespace orvax::test;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -82,7 +83,7 @@ TEST(HUDHeader, CompactDropsTheChipLineAndUsesSmallerType) {
         const std::string& time = h.texts[c.textCount - 2];
         EXPECT_EQ(h.texts.back(), "SYNC");
 
-        const auto images = findAll(h.r.tree, "Image");
+        const auto images = all(h.r.tree, "Image");
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0]->systemName, "hexagon.fill");
         EXPECT_EQ(images[0]->frame.size, ui::symbol("hexagon.fill", c.glyph, ui::FontWeight::regular)->size);
@@ -103,12 +104,12 @@ TEST(HUDHeader, CompactDropsTheChipLineAndUsesSmallerType) {
         EXPECT_EQ(*colorOf(timeItem->fill), ui::boost(HUD::cyan, 1.5157166f));
 
         // Two lines on the left in the full form, one in the compact form: no empty line left.
-        const auto left = findAll(h.r.tree, "VStack").front();
-        const auto* orvax = findText(h.r.tree, "ORVAX");
+        const auto left = all(h.r.tree, "VStack").front();
+        const auto* orvax = firstWithText(h.r.tree, "ORVAX");
         if (c.compact) {
             EXPECT_DOUBLE_EQ(left->frame.maxY(), orvax->frame.maxY());
         } else {
-            const auto* chip = findText(h.r.tree, "TELEMETRY // M3 PRO");
+            const auto* chip = firstWithText(h.r.tree, "TELEMETRY // M3 PRO");
             const auto* chipItem = textItem(h.r.displayList, "TELEMETRY // M3 PRO");
             EXPECT_EQ(chipItem->style.font, ui::Font::system(7.5, ui::FontWeight::medium, ui::FontDesign::monospaced));
             EXPECT_EQ(chipItem->style.tracking, 1.2);
@@ -156,28 +157,28 @@ TEST(HUDHeader, StatusWordAndLight) {
 TEST(HUDHeader, CloseButtonOnlyWithACallback) {
     const double width = 340;
     const auto bare = layoutHeader(HUDHeader{.s = snapshot("m3")}, width);
-    EXPECT_TRUE(findAll(bare.r.tree, "Button").empty());
-    EXPECT_TRUE(findAll(bare.r.tree, "help").empty());
-    const auto right = findAll(bare.r.tree, "VStack").back();
+    EXPECT_TRUE(all(bare.r.tree, "Button").empty());
+    EXPECT_TRUE(all(bare.r.tree, "help").empty());
+    const auto right = all(bare.r.tree, "VStack").back();
     EXPECT_DOUBLE_EQ(right->frame.maxX(), width);
 
     int calls = 0;
     const HUDHeader header{.s = snapshot("m3"), .onClose = [&calls] { ++calls; }};
     const auto closable = layoutHeader(header, width);
-    const auto buttons = findAll(closable.r.tree, "Button");
+    const auto buttons = all(closable.r.tree, "Button");
     ASSERT_EQ(buttons.size(), 1u);
-    const auto helps = findAll(closable.r.tree, "help");
+    const auto helps = all(closable.r.tree, "help");
     ASSERT_EQ(helps.size(), 1u);
     EXPECT_EQ(helps[0]->help, "Hide (\u2303\u2325\u2318N)");
-    const auto images = findAll(*buttons[0], "Image");
+    const auto images = all(*buttons[0], "Image");
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->systemName, "xmark");
 
     // The 16-point box: 6 points after the right column, plus 4 of leading padding, flush right.
-    const auto* box = findAll(*buttons[0], "Rectangle").front();
+    const auto* box = all(*buttons[0], "Rectangle").front();
     EXPECT_EQ(box->frame.size, (ui::Size{16, 16}));
     EXPECT_DOUBLE_EQ(box->frame.maxX(), width);
-    const auto column = findAll(closable.r.tree, "VStack").back();
+    const auto column = all(closable.r.tree, "VStack").back();
     EXPECT_DOUBLE_EQ(box->frame.minX(), column->frame.maxX() + 6 + 4);
 
     const auto* stroke = [&]() -> const ui::StrokeItem* {

@@ -7,12 +7,13 @@
 
 #include "hud/HUD.hpp"
 #include "instruments/ReactorGauge.hpp"
-#include "tests/hud/ViewProbe.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
+#include "tests/support/PlacedTree.hpp"
 
 namespace orvax {
 namespace {
 
-using namespace orvax::testing;
+using namespace orvax::test;
 
 using std::numbers::pi;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -224,8 +225,8 @@ TEST(ReactorGauge, ReadoutTextsStylesAndColours) {
         EXPECT_EQ(*colorOf(temp->fill), ui::boost(c.tempColor, 1.7411011f));
 
         // The number and the sign share a baseline, one point apart.
-        const auto* number = findText(d.r.tree, c.percent);
-        const auto* sign = findText(d.r.tree, "%");
+        const auto* number = firstWithText(d.r.tree, c.percent);
+        const auto* sign = firstWithText(d.r.tree, "%");
         EXPECT_DOUBLE_EQ(sign->frame.minX(), number->frame.maxX() + 1);
         EXPECT_NEAR(number->frame.minY() + ui::fontAscent * 34 * s, sign->frame.minY() + ui::fontAscent * 12 * s, 0.5);
     }

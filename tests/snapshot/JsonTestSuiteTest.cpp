@@ -5,23 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "snapshot/Snapshot.hpp"
 #include "tests/snapshot/Fixture.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace orvax {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(JsonTestSuite, CasesEmbeddedInUnknownMember) {
     const fs::path dir = ORVAX_JSON_TEST_SUITE_DIR;
@@ -37,7 +29,7 @@ TEST(JsonTestSuite, CasesEmbeddedInUnknownMember) {
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         SCOPED_TRACE(name);
-        const std::string text = test::document().plus("zz", contents(file)).json();
+        const std::string text = test::document().plus("zz", test::readFile(file)).json();
         const auto s = decodeSnapshot(text);
         if (name.starts_with("y_")) {
             EXPECT_TRUE(s) << s.error().message();

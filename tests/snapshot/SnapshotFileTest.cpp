@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "snapshot/Snapshot.hpp"
-#include "tests/snapshot/Fixture.hpp"
 #include "snapshot/SnapshotFile.hpp"
+#include "tests/snapshot/Fixture.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace orvax {
 namespace {
@@ -15,19 +14,10 @@ namespace fs = std::filesystem;
 
 class ReadDocument : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::path(testing::TempDir()) / ("orvax-snapshot-file-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    fs::path write(const std::string& name, const std::string& bytes) const { return scratch.write(name, bytes); }
 
-    fs::path write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-    fs::path dir;
+    test::TempDir scratch;
+    const fs::path& dir = scratch.path();
 };
 
 TEST_F(ReadDocument, ReadsWholeFile) {

@@ -5,13 +5,15 @@
 #include <functional>
 #include <numbers>
 
-#include "tests/ui/FakeTextMeasurer.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
+#include "tests/support/PlacedTree.hpp"
 #include "ui/Layout.hpp"
 #include "ui/Symbols.hpp"
 #include "ui/View.hpp"
 
 using namespace ui;
-using ui::testing::FakeTextMeasurer;
+using orvax::test::FakeTextMeasurer;
+using orvax::test::nodes;
 
 namespace {
 
@@ -227,15 +229,12 @@ TEST(Robustness, HostileValues) {
         Text("AB").frame({.width = 1e308, .height = 1e308}),
     };
     const std::vector<Size> sizes = {{100, 50}, {0, 0}, {-10, nan}, {infinity, 20}};
-    std::function<void(const PlacedNode&)> finite = [&](const PlacedNode& n) {
-        EXPECT_TRUE(std::isfinite(n.frame.minX()) && std::isfinite(n.frame.minY())) << n.type;
-        for (const auto& c : n.children) finite(c);
-    };
     for (std::size_t i = 0; i < views.size(); ++i) {
         for (const Size s : sizes) {
             SCOPED_TRACE("view " + std::to_string(i) + " in " + std::to_string(s.width) + "x" + std::to_string(s.height));
             const LayoutResult r = layout(views[i], s, measurer);
-            finite(r.tree);
+            for (const PlacedNode* n : nodes(r.tree))
+                EXPECT_TRUE(std::isfinite(n->frame.minX()) && std::isfinite(n->frame.minY())) << n->type;
             for (const auto& item : r.displayList.items) {
                 EXPECT_TRUE(std::isfinite(item.transform.xx) && std::isfinite(item.transform.x0));
                 EXPECT_TRUE(std::isfinite(item.opacity));
@@ -292,13 +291,10 @@ TEST(Robustness, RandomTrees) {
         const View v = build(5);
         const Size s{value(), value()};
         const LayoutResult r = layout(v, s, measurer);
-        std::function<void(const PlacedNode&)> finite = [&](const PlacedNode& n) {
-            ASSERT_TRUE(std::isfinite(n.frame.minX()) && std::isfinite(n.frame.minY()) &&
-                        std::isfinite(n.frame.width()) && std::isfinite(n.frame.height()))
-                << "tree " << i << ": " << n.type;
-            for (const auto& c : n.children) finite(c);
-        };
-        finite(r.tree);
+        for (const PlacedNode* n : nodes(r.tree))
+            ASSERT_TRUE(std::isfinite(n->frame.minX()) && std::isfinite(n->frame.minY()) &&
+                        std::isfinite(n->frame.width()) && std::isfinite(n->frame.height()))
+                << "tree " << i << ": " << n->type;
         for (const auto& item : r.displayList.items) ASSERT_TRUE(std::isfinite(item.transform.xx)) << "tree " << i;
     }
 }

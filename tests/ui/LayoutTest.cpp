@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/FakeTextMeasurer.hpp"
-#include "tests/ui/TreeHelpers.hpp"
+#include "tests/support/FakeTextMeasurer.hpp"
+#include "tests/support/PlacedTree.hpp"
 #include "ui/Layout.hpp"
 #include "ui/View.hpp"
 
 using namespace ui;
-using ui::testing::FakeTextMeasurer;
-using ui::testing::frameOf;
+using orvax::test::FakeTextMeasurer;
+using orvax::test::frameOf;
 
 namespace {
 
@@ -37,7 +37,9 @@ void check(const Case& c) {
     const LayoutResult r = layout(c.build(), c.size, measurer);
     for (const auto& e : c.expect) {
         SCOPED_TRACE(e.type + "#" + std::to_string(e.index));
-        const Rect f = frameOf(r.tree, e.type, e.index);
+        const auto found = frameOf(r.tree, e.type, e.index);
+        ASSERT_TRUE(found) << "no such node";
+        const Rect f = *found;
         EXPECT_DOUBLE_EQ(f.minX(), e.frame.minX());
         EXPECT_DOUBLE_EQ(f.minY(), e.frame.minY());
         EXPECT_DOUBLE_EQ(f.width(), e.frame.width());
@@ -235,9 +237,9 @@ TEST(Layout, GroupsAndForEach) {
                                                             [](int i, const std::string& s) { return TextVerbatim(s + std::to_string(i)); })}),
                                   {300, 50}, measurer);
     std::vector<std::string> shown;
-    for (const auto* t : ui::testing::all(r.tree, "Text")) shown.push_back(*t->text);
+    for (const auto* t : orvax::test::all(r.tree, "Text")) shown.push_back(*t->text);
     EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "0", "x0", "y1"}));
-    EXPECT_EQ(ui::testing::all(r.tree, "HStack")[0]->children.size(), 5u);
+    EXPECT_EQ(orvax::test::all(r.tree, "HStack")[0]->children.size(), 5u);
 }
 
 // Gaps between neighbours when the stack has no explicit spacing.
@@ -296,14 +298,14 @@ TEST(Layout, BaselineAlignment) {
 
 TEST(Layout, TextTruncation) {
     const LayoutResult one = layout(Text("ABCDEFGHIJ").lineLimit(1), {55, 100}, measurer);
-    const auto* t = ui::testing::all(one.tree, "Text")[0];
+    const auto* t = orvax::test::all(one.tree, "Text")[0];
     EXPECT_EQ(*t->text, "ABCD\xE2\x80\xA6");
     EXPECT_DOUBLE_EQ(t->frame.width(), 50);
     EXPECT_DOUBLE_EQ(t->frame.height(), 16);
 
     // Wrapped lines beyond the proposed height are cut to the lines that fit (at least one).
     const LayoutResult cut = layout(Text("AA BB CC"), {20, 20}, measurer);
-    const auto* c = ui::testing::all(cut.tree, "Text")[0];
+    const auto* c = orvax::test::all(cut.tree, "Text")[0];
     EXPECT_DOUBLE_EQ(c->frame.height(), 16);
     EXPECT_EQ(*c->text, "A\xE2\x80\xA6");
 

@@ -1,12 +1,10 @@
-// Reference images of toolkit scenes at scale 2. Set ORVAX_UPDATE_GOLDENS=1 to rewrite them.
+// Reference images of toolkit scenes at scale 2 (tests/golden/ui; ORVAX_UPDATE_GOLDENS=1 rewrites them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "tests/support/Golden.hpp"
 #include "tests/ui_backend/RasterHelpers.hpp"
 #include "ui/Layout.hpp"
 #include "ui/Symbols.hpp"
@@ -15,10 +13,7 @@
 namespace {
 
 using namespace ui;
-using testing_ui::decodePNG;
 using testing_ui::pixel;
-
-constexpr int channelTolerance = 3;
 
 const Color ink = Color::sRGB(0.72, 0.93, 1.0);
 const Color cyan = Color::sRGB(0.2, 0.9, 1.0);
@@ -134,69 +129,11 @@ Raster draw(const Golden& g) {
     return rasterize(layout(g.scene(), g.size, defaultTextMeasurer(), g.options.scale).displayList, g.options);
 }
 
-std::filesystem::path goldenPath(const std::string& name) {
-    return std::filesystem::path(ORVAX_SOURCE_DIR) / "tests" / "golden" / "ui" / (name + ".png");
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// Expected dimmed, with differences in red, for looking at a failure.
-Raster diffImage(const Raster& expected, const Raster& actual) {
-    Raster d{expected.width, expected.height, expected.width * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(expected.width * expected.height * 4))};
-    for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x) {
-            auto e = pixel(expected, x, y), a = pixel(actual, x, y);
-            const int diff = std::max({std::abs(e.a - a.a), std::abs(e.r - a.r), std::abs(e.g - a.g), std::abs(e.b - a.b)});
-            const auto grey = static_cast<std::uint32_t>((e.r + e.g + e.b) / 9);
-            const std::uint32_t red = diff > channelTolerance ? static_cast<std::uint32_t>(std::min(255, 64 + diff * 8)) : grey;
-            const std::uint32_t v = 0xff000000u | red << 16 | grey << 8 | grey;
-            std::memcpy(&d.data[static_cast<std::size_t>((y * d.width + x) * 4)], &v, 4);
-        }
-    return d;
-}
-
 TEST(Golden, ScenesMatchTheirReferenceImages) {
-    const char* update = std::getenv("ORVAX_UPDATE_GOLDENS");
     for (const auto& g : goldens) {
         const Raster actual = draw(g);
         ASSERT_GT(actual.width, 0) << g.name;
-        if (update && std::string(update) == "1") {
-            writeFile(goldenPath(g.name), encodePNG(actual));
-            continue;
-        }
-        const std::string stored = readFile(goldenPath(g.name));
-        ASSERT_FALSE(stored.empty()) << goldenPath(g.name) << " missing; run with ORVAX_UPDATE_GOLDENS=1";
-        const Raster expected = decodePNG(stored);
-        ASSERT_EQ(expected.width, actual.width) << g.name;
-        ASSERT_EQ(expected.height, actual.height) << g.name;
-        int over = 0, worst = 0;
-        for (int y = 0; y < actual.height; ++y)
-            for (int x = 0; x < actual.width; ++x) {
-                auto e = pixel(expected, x, y), a = pixel(actual, x, y);
-                const int diff = std::max({std::abs(e.a - a.a), std::abs(e.r - a.r), std::abs(e.g - a.g), std::abs(e.b - a.b)});
-                worst = std::max(worst, diff);
-                over += diff > channelTolerance;
-            }
-        // A few stray pixels are tolerated (antialiasing of a glyph edge after a library update).
-        const int budget = actual.width * actual.height / 5000;
-        if (over > budget) {
-            const auto dir = std::filesystem::path(ORVAX_BINARY_DIR) / "golden-failures";
-            writeFile(dir / (std::string(g.name) + "-expected.png"), stored);
-            writeFile(dir / (std::string(g.name) + "-actual.png"), encodePNG(actual));
-            writeFile(dir / (std::string(g.name) + "-diff.png"), encodePNG(diffImage(expected, actual)));
-            ADD_FAILURE() << g.name << ": " << over << " pixels differ by more than " << channelTolerance << " (worst " << worst
-                          << ", budget " << budget << "); images in " << dir;
-        }
+        EXPECT_TRUE(orvax::test::matchesGolden(encodePNG(actual), std::string("ui/") + g.name));
     }
 }
 
@@ -213,33 +150,15 @@ TEST(Golden, ScenesRenderTheSameBytesTwiceAndInEveryFormat) {
     }
 }
 
-// Reads a binary PPM (P6) as pdftoppm writes it, as opaque ARGB.
-Raster readPPM(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    Raster r{w, h, w * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)};
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) && in; ++i) {
-        unsigned char rgb[3];
-        in.read(reinterpret_cast<char*>(rgb), 3);
-        const std::uint32_t v = 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
-        std::memcpy(&r.data[i * 4], &v, 4);
-    }
-    return r;
-}
-
 TEST(Golden, PDFShowsWhatTheRasterShows) {
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) not installed";
     for (const auto& g : goldens) {
         if (g.options.cornerRadius > 0) continue;  // the raster's transparent corners have no PDF counterpart
-        const auto base = std::filesystem::path(ORVAX_BINARY_DIR) / (std::string("pdf-") + g.name);
-        writeFile(base.string() + ".pdf", render(g.scene(), g.size, ImageFormat::pdf, g.options));
-        ASSERT_EQ(std::system(("pdftoppm -r 144 -singlefile " + base.string() + ".pdf " + base.string()).c_str()), 0);
-        const Raster fromPdf = readPPM(base.string() + ".ppm"), raster = draw(g);
-        ASSERT_EQ(fromPdf.width, raster.width) << g.name;
-        ASSERT_EQ(fromPdf.height, raster.height) << g.name;
+        const auto fromPdf = testing_ui::rasterizePDF(render(g.scene(), g.size, ImageFormat::pdf, g.options), 144);
+        ASSERT_TRUE(fromPdf) << g.name;
+        const Raster raster = draw(g);
+        ASSERT_EQ(fromPdf->width, raster.width) << g.name;
+        ASSERT_EQ(fromPdf->height, raster.height) << g.name;
         // Glyph placement (Cairo snaps glyph origins to whole pixels, poppler does not) and edge
         // antialiasing differ; shapes, colours and places agree. Text measured about 1% of pixels
         // far apart, shapes none.
@@ -247,7 +166,7 @@ TEST(Golden, PDFShowsWhatTheRasterShows) {
         int far = 0;
         for (int y = 0; y < raster.height; ++y)
             for (int x = 0; x < raster.width; ++x) {
-                auto a = pixel(raster, x, y), b = pixel(fromPdf, x, y);
+                auto a = pixel(raster, x, y), b = pixel(*fromPdf, x, y);
                 const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
                 total += d;
                 far += d > 64;

@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 #include "tests/ui_backend/RasterHelpers.hpp"
 #include "ui/backend/Gradients.hpp"
@@ -120,23 +118,6 @@ TEST(Gradient, AngularTurnsWithTheItemTransform) {
     expectProbes(ui::rasterize(list, {.scale = 1}), 1, turned, std::size(turned), 12);
 }
 
-// Reads a binary PPM (P6) as written by pdftoppm.
-ui::Raster readPPM(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    ui::Raster r{w, h, w * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
-    for (int i = 0; i < w * h && in; ++i) {
-        unsigned char rgb[3];
-        in.read(reinterpret_cast<char*>(rgb), 3);
-        const std::uint32_t v = 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
-        std::memcpy(&r.data[static_cast<std::size_t>(i) * 4], &v, 4);
-    }
-    return r;
-}
-
 TEST(Gradient, AngularSurvivesIntoPDFAndSVG) {
     const auto list = angularSquare(0, 180);
     const std::string svg = ui::renderVector(list, ui::ImageFormat::svg, {});
@@ -144,10 +125,9 @@ TEST(Gradient, AngularSurvivesIntoPDFAndSVG) {
     const std::string pdf = ui::renderVector(list, ui::ImageFormat::pdf, {});
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) not installed";
-    const std::string base = std::string(ORVAX_BINARY_DIR) + "/angular";
-    std::ofstream(base + ".pdf", std::ios::binary) << pdf;
-    ASSERT_EQ(std::system(("pdftoppm -r 144 -singlefile " + base + ".pdf " + base).c_str()), 0);
-    expectProbes(readPPM(base + ".ppm"), 2, halfSweep, std::size(halfSweep), 14);
+    const auto fromPdf = rasterizePDF(pdf, 144);
+    ASSERT_TRUE(fromPdf);
+    expectProbes(*fromPdf, 2, halfSweep, std::size(halfSweep), 14);
 }
 
 }  // namespace

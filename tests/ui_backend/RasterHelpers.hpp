@@ -2,11 +2,15 @@
 // Small builders and pixel probes for backend tests.
 #include <cairo.h>
 
-#include <cstdint>
-#include <cstring>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 
+#include "tests/support/TempDir.hpp"
 #include "ui/DisplayList.hpp"
 #include "ui/Render.hpp"
 
@@ -69,6 +73,30 @@ inline ui::Raster decodePNG(const std::string& png) {
     }
     cairo_surface_destroy(s);
     return out;
+}
+
+// A PDF drawn by poppler's pdftoppm at `dpi` (144 matches scale 2), as an opaque raster; nothing
+// when the tool fails or its output does not read.
+inline std::optional<ui::Raster> rasterizePDF(const std::string& pdf, int dpi) {
+    const orvax::test::TempDir dir;
+    const std::string in = dir.write("in.pdf", pdf).string(), out = (dir / "out").string();
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + in + "' '" + out + "'";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    // A binary PPM (P6) with 8-bit channels.
+    std::ifstream ppm(out + ".ppm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    ppm >> magic >> w >> h >> maxval;
+    ppm.get();
+    if (!ppm || magic != "P6" || maxval != 255 || w <= 0 || h <= 0) return std::nullopt;
+    ui::Raster r{w, h, w * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * static_cast<std::size_t>(h); ++i) {
+        unsigned char rgb[3];
+        if (!ppm.read(reinterpret_cast<char*>(rgb), 3)) return std::nullopt;
+        const std::uint32_t v = 0xff000000u | static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+        std::memcpy(&r.data[i * 4], &v, 4);
+    }
+    return r;
 }
 
 }  // namespace testing_ui

@@ -4,30 +4,22 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "snapshot/Snapshot.hpp"
-#include "tests/widget/TempContainer.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace orvax {
 namespace {
 
-using testing::TempContainer;
+using test::readFile;
+using test::TempDir;
 
 struct Result {
     int code;
     std::string out, err;
 };
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) { return "'" + testing::replaced(s, "'", "'\\''") + "'"; }
+std::string quoted(const std::string& s) { return "'" + test::replaced(s, "'", "'\\''") + "'"; }
 
 class Command : public ::testing::Test {
 protected:
@@ -36,15 +28,15 @@ protected:
     Result orvax(const std::string& args, const std::string& env = "", const std::string& stdinFile = "") const {
         const std::string cmd = "env -u ORVAX_CONTAINER -u XDG_RUNTIME_DIR " + env + " " + quoted(ORVAX_BINARY) + " " +
                                 args + " <" + (stdinFile.empty() ? std::string("/dev/null") : quoted(stdinFile)) +
-                                " >" + quoted((scratch.dir() / "out").string()) + " 2>" +
-                                quoted((scratch.dir() / "err").string());
+                                " >" + quoted((scratch.path() / "out").string()) + " 2>" +
+                                quoted((scratch.path() / "err").string());
         const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(scratch.dir() / "out"),
-                slurp(scratch.dir() / "err")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(scratch.path() / "out"),
+                readFile(scratch.path() / "err")};
     }
-    std::string path(const char* name) const { return quoted((scratch.dir() / name).string()); }
+    std::string path(const char* name) const { return quoted((scratch.path() / name).string()); }
 
-    TempContainer scratch, container;
+    TempDir scratch, container;
 };
 
 Snapshot recent() {
@@ -57,12 +49,12 @@ Snapshot recent() {
 
 TEST_F(Command, Validate) {
     const std::string valid = encodeSnapshot(recent()).value();
-    scratch.write(valid, "valid.json");
-    scratch.write(testing::replaced(valid, "\"drives\"", "\"drivez\""), "nodrives.json");
-    scratch.write(testing::replaced(valid, "\"full\"", "\"fill\""), "nofull.json");
-    scratch.write("not json", "garbage.json");
-    scratch.write(std::string(maxDocumentBytes + 1, ' '), "huge.json");
-    std::filesystem::create_directory(scratch.dir() / "dir.json");
+    scratch.write("valid.json", valid);
+    scratch.write("nodrives.json", test::replaced(valid, "\"drives\"", "\"drivez\""));
+    scratch.write("nofull.json", test::replaced(valid, "\"full\"", "\"fill\""));
+    scratch.write("garbage.json", "not json");
+    scratch.write("huge.json", std::string(maxDocumentBytes + 1, ' '));
+    std::filesystem::create_directory(scratch.path() / "dir.json");
 
     const struct {
         std::string args;
@@ -82,7 +74,7 @@ TEST_F(Command, Validate) {
         {"validate --strict x", 2, "", "orvax validate: unknown option '--strict'"},
     };
     for (const auto& c : cases) {
-        const Result r = orvax(c.args, "", c.args == "validate - " ? (scratch.dir() / "valid.json").string() : "");
+        const Result r = orvax(c.args, "", c.args == "validate - " ? (scratch.path() / "valid.json").string() : "");
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, c.out) << c.args;
         EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << c.args << "\n" << r.err;
@@ -109,13 +101,13 @@ TEST_F(Command, SampleValidatesAndDecodesToTheSample) {
     Snapshot expected = Snapshot::preview();
     expected.timestamp = decoded->timestamp;
     EXPECT_EQ(*decoded, expected);
-    scratch.write(r.out, "sample.json");
+    scratch.write("sample.json", r.out);
     EXPECT_EQ(orvax("validate " + path("sample.json")).code, 0);
 }
 
 TEST_F(Command, TimelineReadsTheContainer) {
-    container.write(encodeSnapshot(recent()).value());
-    const std::string dir = quoted(container.dir().string());
+    container.write("snapshot.json", encodeSnapshot(recent()).value());
+    const std::string dir = quoted(container.path().string());
     const struct {
         std::string args, env;
         std::string outHas;
@@ -124,7 +116,7 @@ TEST_F(Command, TimelineReadsTheContainer) {
         {"timeline --json --now 1765307200 --container " + dir, "",
          "  \"date\": \"2025-12-09T19:06:40Z\", \"offline\": false"},
         {"timeline --json --now 1765307200", "ORVAX_CONTAINER=" + dir, "\"chip\": \"Apple M9\", \"cpu\": 0.42"},
-        {"timeline --json --now 2025-12-09T19:06:40Z", "ORVAX_CONTAINER= XDG_RUNTIME_DIR=" + quoted(scratch.dir().string()),
+        {"timeline --json --now 2025-12-09T19:06:40Z", "ORVAX_CONTAINER= XDG_RUNTIME_DIR=" + quoted(scratch.path().string()),
          "\"offline\": true"},  // $XDG_RUNTIME_DIR/orvax does not exist: the sample
         {"timeline --json --now 1765307200 --container " + dir, "",
          "\"snapshot\": {\"timestamp\": \"2025-12-09T19:05:00Z\""},
@@ -135,7 +127,7 @@ TEST_F(Command, TimelineReadsTheContainer) {
         {"timeline --now 1765307200 --container " + dir, "", "reload after: 2025-12-09T19:07:40Z\n"},
         {"timeline --now 1765307200", "", "offline:      yes\n"},  // no container at all
         {"timeline --preview --json --container " + dir, "", "\"offline\": false"},
-        {"timeline --now 1765307200 --snapshot " + quoted(container.file().string()), "", "offline:      no\n"},
+        {"timeline --now 1765307200 --snapshot " + quoted((container / "snapshot.json").string()), "", "offline:      no\n"},
     };
     for (const auto& c : cases) {
         const Result r = orvax(c.args, c.env);

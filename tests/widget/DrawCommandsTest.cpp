@@ -7,7 +7,8 @@
 #include <sstream>
 
 #include "host/Bundle.hpp"
-#include "tests/widget/GoldenImage.hpp"
+#include "tests/support/Golden.hpp"
+#include "tests/support/TempDir.hpp"
 #include "widget/OrvaxWidget.hpp"
 
 namespace orvax {
@@ -32,10 +33,6 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        dir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "draw-commands" /
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         // No container unless a test gives one.
         unsetenv("ORVAX_CONTAINER");
         unsetenv("XDG_RUNTIME_DIR");
@@ -44,10 +41,10 @@ protected:
     fs::path writeSnapshot(const std::string& name = "snapshot.json") {
         Snapshot s = Snapshot::preview();
         s.timestamp = foundation::Date::fromUnix(1'765'307'200);
-        golden::writeFile(dir / name, encodeSnapshot(s).value());
-        return dir / name;
+        return scratch.write(name, encodeSnapshot(s).value());
     }
-    fs::path dir;
+    test::TempDir scratch;
+    const fs::path& dir = scratch.path();
 };
 
 TEST_F(DrawCommands, RenderWritesAClippedPNGAtTheFamilySizeAndScale) {
@@ -67,7 +64,7 @@ TEST_F(DrawCommands, RenderWritesAClippedPNGAtTheFamilySizeAndScale) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = orvax(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        const auto img = golden::decodePNG(golden::readFile(dir / "out.png"));
+        const auto img = test::decodePNG(test::readFile(dir / "out.png"));
         ASSERT_TRUE(img);
         EXPECT_EQ(img->width, c.width);
         EXPECT_EQ(img->height, c.height);
@@ -103,7 +100,7 @@ TEST_F(DrawCommands, RenderWritesVectorFormats) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = orvax(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(golden::readFile(dir / c.file).substr(0, c.magic.size()), c.magic) << c.file;
+        EXPECT_EQ(test::readFile(dir / c.file).substr(0, c.magic.size()), c.magic) << c.file;
     }
 }
 

@@ -6,16 +6,16 @@
 #include <limits>
 
 #include "hud/HUD.hpp"
-#include "tests/dashboard/TreeQuery.hpp"
+#include "tests/support/PlacedTree.hpp"
 #include "ui/Render.hpp"
 
 namespace orvax {
 namespace {
 
 using host::WidgetFamily;
-using treequery::all;
-using treequery::first;
-using treequery::withText;
+using test::all;
+using test::first;
+using test::withText;
 
 OrvaxEntry entryOf(const Snapshot& s, bool offline) {
     return {.date = s.timestamp, .snapshot = s, .offline = offline};
@@ -102,8 +102,8 @@ TEST(OrvaxWidgetView, BannerShowsExactlyWhenOfflineOverTheCentre) {
 
 TEST(OrvaxWidgetView, BannerTextsAndColours) {
     const auto r = laidOut(WidgetFamily::systemSmall, entryOf(fixedSample(), true), {170, 170});
-    const auto title = treequery::textItems(r.displayList, "ORVAX OFFLINE");
-    const auto hint = treequery::textItems(r.displayList, "Open the Orvax app");
+    const auto title = test::textItems(r.displayList, "ORVAX OFFLINE");
+    const auto hint = test::textItems(r.displayList, "Open the Orvax app");
     ASSERT_EQ(title.size(), 1u);
     ASSERT_EQ(hint.size(), 1u);
     EXPECT_EQ(std::get<ui::Color>(title.front()->fill), HUD::amber);

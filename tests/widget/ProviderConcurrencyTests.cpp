@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "snapshot/Snapshot.hpp"
-#include "tests/widget/TempContainer.hpp"
+#include "tests/support/TempDir.hpp"
 #include "widget/OrvaxProvider.hpp"
 
 namespace orvax {
@@ -15,11 +15,11 @@ namespace {
 
 TEST(ProviderConcurrency, ParallelTimelinesAgree) {
     const foundation::Date now = foundation::Date::fromUnix(1765307200);
-    testing::TempContainer withFile, empty;
+    test::TempDir withFile, empty;
     Snapshot record;  // not the sample: its construction must not touch the guarded sample
     record.timestamp = now.adding(-30);
     record.chip = "Parallel";
-    withFile.write(encodeSnapshot(record).value());
+    withFile.write("snapshot.json", encodeSnapshot(record).value());
 
     std::atomic<int> wrong{0};
     std::atomic<bool> go{false};
@@ -27,7 +27,7 @@ TEST(ProviderConcurrency, ParallelTimelinesAgree) {
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             host::Platform platform{.clock = host::fixedClock(now)};
-            platform.appGroup.containerOverride = (i % 2 ? withFile : empty).dir();
+            platform.appGroup.containerOverride = (i % 2 ? withFile : empty).path();
             const OrvaxProvider provider(platform);
             while (!go) std::this_thread::yield();
             for (int n = 0; n < 50; ++n) {

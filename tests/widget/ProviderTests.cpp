@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "snapshot/Snapshot.hpp"
-#include "tests/widget/TempContainer.hpp"
+#include "tests/support/TempDir.hpp"
 #include "widget/OrvaxProvider.hpp"
 #include "widget/SharedStore.hpp"
 
@@ -12,7 +12,10 @@ namespace orvax {
 namespace {
 
 using foundation::Date;
-using testing::TempContainer;
+using test::TempDir;
+
+// The document's name inside a container.
+const std::filesystem::path document = "snapshot.json";
 
 const Date now = Date::fromUnix(1765307200);  // 2025-12-09T19:06:40Z
 
@@ -32,7 +35,7 @@ protected:
     OrvaxProvider provider(bool withContainer = true) const {
         host::Platform platform{.clock = host::fixedClock(now)};
         // An empty override falls back to the environment, which must not point anywhere real.
-        if (withContainer) platform.appGroup.containerOverride = container.dir();
+        if (withContainer) platform.appGroup.containerOverride = container.path();
         return OrvaxProvider(platform);
     }
     static host::TimelineProviderContext context(bool preview = false) {
@@ -65,7 +68,7 @@ protected:
         unsetenv("XDG_RUNTIME_DIR");
     }
 
-    TempContainer container;
+    TempDir container;
 };
 
 TEST_F(Provider, Situations) {
@@ -73,36 +76,36 @@ TEST_F(Provider, Situations) {
     enum class Expect { sampleOffline, recordOnline, recordOffline };
     const struct {
         const char* name;
-        std::function<void(const TempContainer&)> setUp;
+        std::function<void(const TempDir&)> setUp;
         bool withContainer;
         double age;  // of the record written, when one is
         Expect expect;
     } cases[] = {
         {"no container", [](auto&) {}, false, 0, Expect::sampleOffline},
         {"no file", [](auto&) {}, true, 0, Expect::sampleOffline},
-        {"unreadable (a directory)", [](auto& c) { std::filesystem::create_directory(c.file()); }, true, 0,
+        {"unreadable (a directory)", [](auto& c) { std::filesystem::create_directory(c / document); }, true, 0,
          Expect::sampleOffline},
-        {"empty file", [](auto& c) { c.write(""); }, true, 0, Expect::sampleOffline},
-        {"not JSON", [](auto& c) { c.write("snapshot"); }, true, 0, Expect::sampleOffline},
-        {"JSON array", [](auto& c) { c.write("[]"); }, true, 0, Expect::sampleOffline},
-        {"truncated", [&](auto& c) { c.write(valid.substr(0, valid.size() / 2)); }, true, 0, Expect::sampleOffline},
-        {"without drives", [&](auto& c) { c.write(testing::replaced(valid, "\"drives\"", "\"drivez\"")); }, true, 0,
+        {"empty file", [](auto& c) { c.write(document, ""); }, true, 0, Expect::sampleOffline},
+        {"not JSON", [](auto& c) { c.write(document, "snapshot"); }, true, 0, Expect::sampleOffline},
+        {"JSON array", [](auto& c) { c.write(document, "[]"); }, true, 0, Expect::sampleOffline},
+        {"truncated", [&](auto& c) { c.write(document, valid.substr(0, valid.size() / 2)); }, true, 0, Expect::sampleOffline},
+        {"without drives", [&](auto& c) { c.write(document, test::replaced(valid, "\"drives\"", "\"drivez\"")); }, true, 0,
          Expect::sampleOffline},
-        {"without battery.full", [&](auto& c) { c.write(testing::replaced(valid, "\"full\"", "\"fill\"")); }, true, 0,
+        {"without battery.full", [&](auto& c) { c.write(document, test::replaced(valid, "\"full\"", "\"fill\"")); }, true, 0,
          Expect::sampleOffline},
-        {"fresh", [](auto& c) { c.write(encodeSnapshot(recordAged(0)).value()); }, true, 0, Expect::recordOnline},
-        {"exactly 180 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(180)).value()); }, true, 180,
+        {"fresh", [](auto& c) { c.write(document, encodeSnapshot(recordAged(0)).value()); }, true, 0, Expect::recordOnline},
+        {"exactly 180 s old", [](auto& c) { c.write(document, encodeSnapshot(recordAged(180)).value()); }, true, 180,
          Expect::recordOnline},
-        {"180.5 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(180.5)).value()); }, true, 180.5,
+        {"180.5 s old", [](auto& c) { c.write(document, encodeSnapshot(recordAged(180.5)).value()); }, true, 180.5,
          Expect::recordOffline},
-        {"181 s old", [](auto& c) { c.write(encodeSnapshot(recordAged(181)).value()); }, true, 181, Expect::recordOffline},
-        {"a day old", [](auto& c) { c.write(encodeSnapshot(recordAged(86400)).value()); }, true, 86400, Expect::recordOffline},
-        {"an hour ahead", [](auto& c) { c.write(encodeSnapshot(recordAged(-3600)).value()); }, true, -3600,
+        {"181 s old", [](auto& c) { c.write(document, encodeSnapshot(recordAged(181)).value()); }, true, 181, Expect::recordOffline},
+        {"a day old", [](auto& c) { c.write(document, encodeSnapshot(recordAged(86400)).value()); }, true, 86400, Expect::recordOffline},
+        {"an hour ahead", [](auto& c) { c.write(document, encodeSnapshot(recordAged(-3600)).value()); }, true, -3600,
          Expect::recordOnline},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        container.remove();
+        container.remove(document);
         c.setUp(container);
         const OrvaxProvider p = provider(c.withContainer);
 
@@ -130,21 +133,21 @@ TEST_F(Provider, Situations) {
 
 TEST_F(Provider, ReadsAfreshOnEveryCall) {
     const OrvaxProvider p = provider();
-    container.write(encodeSnapshot(recordAged(10)).value());
+    container.write(document, encodeSnapshot(recordAged(10)).value());
     EXPECT_EQ(timeline(p).entries.at(0).snapshot.chip, "Test Chip");
-    container.remove();
+    container.remove(document);
     EXPECT_EQ(timeline(p).entries.at(0).snapshot, Snapshot::preview());
     Snapshot other = recordAged(10);
     other.chip = "Other";
-    container.write(encodeSnapshot(other).value());
+    container.write(document, encodeSnapshot(other).value());
     EXPECT_EQ(timeline(p).entries.at(0), (OrvaxEntry{now, other, false}));
 }
 
 TEST_F(Provider, UsesTheClockForEveryDecision) {
-    container.write(encodeSnapshot(recordAged(0)).value());
+    container.write(document, encodeSnapshot(recordAged(0)).value());
     Date at = now;
     host::Platform platform{.clock = [&] { return at; }};
-    platform.appGroup.containerOverride = container.dir();
+    platform.appGroup.containerOverride = container.path();
     const OrvaxProvider p(platform);
     at = now.adding(181);  // the same file, read later, is stale
     const auto t = timeline(p);

@@ -12,23 +12,16 @@
 
 #include "host/Watch.hpp"
 #include "snapshot/Snapshot.hpp"
-#include "tests/widget/TempContainer.hpp"
+#include "tests/support/TempDir.hpp"
 #include "widget/OrvaxWidget.hpp"
 
 namespace orvax {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempContainer;
+using test::TempDir;
 
 constexpr double taken = 1'765'307'200;  // 2025-12-09T19:06:40Z
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string documentAt(double unixTime, double cpu) {
     Snapshot s = Snapshot::preview();
@@ -38,21 +31,21 @@ std::string documentAt(double unixTime, double cpu) {
 }
 
 TEST(Watch, WritesOnlyChangedPicturesAndTurnsOfflineAtTheReloadDate) {
-    const TempContainer container, out;
-    container.write(documentAt(taken, 0.4));
+    const TempDir container, out;
+    container.write("snapshot.json", documentAt(taken, 0.4));
     double now = taken + 10;
     const host::WidgetBundle bundle = makeBundle();
     const host::Platform platform{.clock = [&] { return foundation::Date::fromUnix(now); },
-                                  .appGroup = {.containerOverride = container.dir()}};
+                                  .appGroup = {.containerOverride = container.path()}};
     std::ostringstream log;
-    host::Watcher watcher(bundle, {}, platform, {host::WidgetFamily::systemSmall}, out.dir(), log);
+    host::Watcher watcher(bundle, {}, platform, {host::WidgetFamily::systemSmall}, out.path(), log);
     const fs::path png = watcher.outputPath(host::WidgetFamily::systemSmall);
-    EXPECT_EQ(watcher.watchedFile(), container.file());
+    EXPECT_EQ(watcher.watchedFile(), container / "snapshot.json");
 
     const auto reload = watcher.refresh();
     ASSERT_TRUE(reload);
     EXPECT_EQ(reload->unixTime(), now + 60);
-    const std::string online = slurp(png);
+    const std::string online = test::readFile(png);
     ASSERT_FALSE(online.empty()) << log.str();
 
     // Nothing new: nothing written.
@@ -63,23 +56,23 @@ TEST(Watch, WritesOnlyChangedPicturesAndTurnsOfflineAtTheReloadDate) {
     now = taken + 200;
     watcher.refresh();
     EXPECT_EQ(watcher.unchangedRefreshes(), 1);
-    EXPECT_NE(slurp(png), online);
+    EXPECT_NE(test::readFile(png), online);
     EXPECT_EQ(log.str(), "");
-    for (const auto& entry : fs::directory_iterator(out.dir()))
+    for (const auto& entry : fs::directory_iterator(out.path()))
         EXPECT_EQ(entry.path().filename(), png.filename()) << "left behind";
 }
 
 // The real program: a rename into the container redraws at once; SIGTERM ends it cleanly.
 TEST(Watch, FollowsRenamesAndStopsOnSignal) {
-    const TempContainer root, out;
-    const fs::path container = root.dir() / "later" / "orvax";  // made after watch starts
-    const fs::path png = out.dir() / "orvax-small.png";
+    const TempDir root, out;
+    const fs::path container = root.path() / "later" / "orvax";  // made after watch starts
+    const fs::path png = out.path() / "orvax-small.png";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (!freopen("/dev/null", "w", stdout)) _exit(126);
         execl(ORVAX_BINARY, "orvax", "watch", "--family", "small", "--container", container.c_str(), "--output-dir",
-              out.dir().c_str(), static_cast<char*>(nullptr));
+              out.path().c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto waitFor = [](const std::function<bool()>& ready) {
@@ -87,19 +80,19 @@ TEST(Watch, FollowsRenamesAndStopsOnSignal) {
         return ready();
     };
     EXPECT_TRUE(waitFor([&] { return fs::exists(png); }));
-    const std::string first = slurp(png);
+    const std::string first = test::readFile(png);
 
     const double now = static_cast<double>(time(nullptr));
     fs::create_directories(container);
     std::ofstream(container / ".next") << documentAt(now, 0.9);
     fs::rename(container / ".next", container / "snapshot.json");
-    EXPECT_TRUE(waitFor([&] { return slurp(png) != first; })) << "not redrawn after the rename";
+    EXPECT_TRUE(waitFor([&] { return test::readFile(png) != first; })) << "not redrawn after the rename";
 
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (const auto& entry : fs::directory_iterator(out.dir()))
+    for (const auto& entry : fs::directory_iterator(out.path()))
         EXPECT_EQ(entry.path().filename(), "orvax-small.png") << "left behind";
 }
 

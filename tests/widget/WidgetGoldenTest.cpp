@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "tests/widget/GoldenImage.hpp"
+#include "tests/support/Golden.hpp"
+#include "tests/support/TempDir.hpp"
 #include "ui/Render.hpp"
 #include "widget/OrvaxProvider.hpp"
 #include "widget/OrvaxWidgetView.hpp"
@@ -15,25 +16,16 @@
 namespace orvax {
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path goldenDir = fs::path(ORVAX_SOURCE_DIR) / "tests" / "golden" / "widget";
-const fs::path outputDir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "golden-widget";
-
-// A container holding the sample record taken at a fixed moment.
-fs::path fixedContainer() {
-    const fs::path dir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "golden-container";
-    fs::create_directories(dir);
+// The entry for a container holding the sample record taken at a fixed moment, read
+// `secondsAfterTimestamp` later.
+OrvaxEntry entryAt(double secondsAfterTimestamp) {
+    const test::TempDir container;
     Snapshot s = Snapshot::preview();
     s.timestamp = foundation::Date::fromUnix(1'765'307'200);  // 2025-12-09T19:06:40Z
-    golden::writeFile(dir / "snapshot.json", encodeSnapshot(s).value());
-    return dir;
-}
-
-OrvaxEntry entryAt(double secondsAfterTimestamp) {
+    container.write("snapshot.json", encodeSnapshot(s).value());
     const host::Platform platform{
         .clock = host::fixedClock(foundation::Date::fromUnix(1'765'307'200 + secondsAfterTimestamp)),
-        .appGroup = {.containerOverride = fixedContainer()},
+        .appGroup = {.containerOverride = container.path()},
     };
     OrvaxEntry entry;
     OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = t.entries.at(0); });
@@ -58,12 +50,13 @@ protected:
 TEST_P(WidgetGolden, SmallWidgetMatchesItsReference) {
     const auto [name, age] = GetParam();
     const OrvaxEntry entry = entryAt(age);
+    // The record itself, not the sample that stands in for an unreadable one.
+    ASSERT_EQ(entry.snapshot.timestamp, foundation::Date::fromUnix(1'765'307'200));
     ASSERT_EQ(entry.offline, age > 180);
     const std::string png = ui::render(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry},
                                        {170, 170}, ui::ImageFormat::png,
                                        {.scale = 2, .extendedRange = false, .cornerRadius = 22});
-    const auto verdict = golden::compare(png, goldenDir / (std::string(name) + ".png"), outputDir, name);
-    EXPECT_TRUE(verdict.ok) << verdict.message;
+    EXPECT_TRUE(test::matchesGolden(png, std::string("widget/") + name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, WidgetGolden,

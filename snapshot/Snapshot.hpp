@@ -11,7 +11,8 @@
 namespace orvax {
 
 // One telemetry sample. Fields in declaration order; that order is the JSON writing order and
-// the order in which decoding checks members.
+// the order in which decoding checks members. A new field also takes one line in the member
+// table (snapshot/SnapshotMembers.hpp), which both directions follow.
 struct Snapshot {
     struct Core {
         double load = 0;

@@ -1,7 +1,5 @@
 #include "instruments/HUDHeader.hpp"
 
-#include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "foundation/Numeric.hpp"

@@ -124,8 +124,9 @@ bool digitsGreater(std::string_view a, std::string_view b) {
     return a.size() != b.size() ? a.size() > b.size() : a > b;
 }
 
-// Sign of the decimal exponent of the number's leading digit: > 0 when its magnitude is at least
-// 1, < 0 when below. Only the sign matters, so a huge exponent saturates.
+// The number's decimal order r, its magnitude lying in [10^(r-1), 10^r) (0 for zero): positive
+// exactly when the magnitude is at least 1. Callers need only the sign, so a huge exponent
+// saturates.
 long long decimalMagnitude(std::string_view token) {
     if (token.front() == '-') token.remove_prefix(1);
     const std::size_t e = token.find_first_of("eE");
@@ -151,7 +152,8 @@ long long decimalMagnitude(std::string_view token) {
 double nearestDouble(std::string_view token) {
     double v = 0;
     const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
+    // The only failure a number of the JSON grammar meets is a magnitude out of range.
+    if (r.ec != std::errc{}) {
         const double sign = token.front() == '-' ? -1 : 1;
         return decimalMagnitude(token) > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
     }

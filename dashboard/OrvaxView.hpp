@@ -44,7 +44,11 @@ struct OrvaxView {
     static ui::Color memoryColor(std::int64_t memPressure);
 
 private:
+    // One layout per size, each in its own source file.
     ui::View small() const;
+    ui::View medium() const;
+    ui::View large() const;
+    ui::View extraLarge() const;
 };
 
 }  // namespace orvax

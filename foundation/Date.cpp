@@ -32,6 +32,17 @@ std::string iso8601(Date d) {
     return buf;
 }
 
+namespace {
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
 bool parseDate(const std::string& text, Date& out) {
     if (text.empty()) return false;
     // Plain Unix seconds.
@@ -47,7 +58,10 @@ bool parseDate(const std::string& text, Date& out) {
         return false;
     const std::string rest = text.substr(static_cast<size_t>(consumed));
     if (rest != "Z" && rest != "+00:00") return false;
-    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || s < 0 || s >= 61) return false;
+    // A leap second (60) is allowed; an impossible date or time is not, rather than rolling over.
+    if (M < 1 || M > 12 || D < 1 || D > daysInMonth(Y, M) || h < 0 || h > 23 || m < 0 || m > 59 ||
+        !(s >= 0 && s < 61))
+        return false;
     std::tm tm{};
     tm.tm_year = Y - 1900;
     tm.tm_mon = M - 1;

@@ -23,7 +23,8 @@ struct Date {
 // ISO-8601 in UTC with millisecond precision where needed, e.g. 2025-12-09T19:06:40.500Z.
 std::string iso8601(Date d);
 // Parses ISO-8601 UTC ("2025-12-09T19:06:40Z", fractional seconds allowed) or a plain number of
-// Unix seconds; false on anything else.
+// Unix seconds; false on anything else, impossible dates and times included ("2025-02-30",
+// hour 24).
 bool parseDate(const std::string& text, Date& out);
 // The local short time style, hours and minutes ("19:06").
 std::string shortTime(Date d);

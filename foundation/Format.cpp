@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/Utf8.hpp"
+
 namespace foundation {
 
 std::string vformat(const char* fmt, va_list args) {
@@ -33,36 +35,6 @@ std::string format(const char* fmt, ...) {
     return out;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is malformed
-// (overlong forms, surrogates and code points above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else
-        return 0;
-    if (s.size() < len) return 0;
-    if (b(1) < lo || b(1) > hi) return 0;
-    for (std::size_t i = 2; i < len; ++i)
-        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-    return len;
-}
-
-}  // namespace
-
 std::string jsonQuoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
@@ -70,14 +42,10 @@ std::string jsonQuoted(std::string_view text) {
     while (!text.empty()) {
         const unsigned char c = static_cast<unsigned char>(text.front());
         if (c >= 0x80) {
-            const std::size_t len = utf8SequenceLength(text);
-            if (len == 0) {
-                out += "\xEF\xBF\xBD";
-                text.remove_prefix(1);
-            } else {
-                out.append(text.substr(0, len));
-                text.remove_prefix(len);
-            }
+            const utf8::Decoded d = utf8::decode(text);
+            if (d.wellFormed) out.append(text.substr(0, d.length));
+            else utf8::encode(utf8::replacementCharacter, out);
+            text.remove_prefix(d.length);
             continue;
         }
         switch (c) {

@@ -11,8 +11,9 @@ namespace foundation {
 [[gnu::format(printf, 1, 2)]] std::string format(const char* fmt, ...);
 std::string vformat(const char* fmt, va_list args);
 
-// `text` as a JSON string literal, quotes included. Control characters are escaped; bytes that
-// are not valid UTF-8 become U+FFFD so the output is always valid JSON.
+// `text` as a JSON string literal, quotes included. Control characters are escaped; each maximal
+// ill-formed UTF-8 subsequence becomes U+FFFD (as in the snapshot writer), so the output is
+// always valid JSON.
 std::string jsonQuoted(std::string_view text);
 
 // A double as a JSON number in its shortest round-trip form; NaN and infinities, which JSON

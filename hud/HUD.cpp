@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "foundation/Format.hpp"
+#include "foundation/Numeric.hpp"
 
 namespace orvax {
 
@@ -15,9 +15,7 @@ std::string HUD::rate(double x) {
 }
 
 std::string HUD::uptime(double x) {
-    // 2^63 is exact as a double; anything at or beyond it has no 64-bit integer value.
-    constexpr double limit = 9223372036854775808.0;
-    const long long secs = (std::isfinite(x) && x >= -limit && x < limit) ? static_cast<long long>(x) : 0;
+    const long long secs = foundation::truncatedInt64(x).value_or(0);
     const long long hours = (secs % 86400) / 3600;
     const long long minutes = (secs % 3600) / 60;
     if (secs < 86400) return foundation::format("%02lld:%02lld", hours, minutes);

@@ -1,9 +1,8 @@
 #include "instruments/HUDHeader.hpp"
 
-#include <cmath>
-#include <cstdint>
 #include <vector>
 
+#include "foundation/Numeric.hpp"
 #include "hud/HUD.hpp"
 #include "hud/PulseDot.hpp"
 #include "hud/TextCase.hpp"
@@ -18,10 +17,8 @@ std::string HUDHeader::chipLabel() const { return "TELEMETRY // " + uppercased(s
 
 bool HUDHeader::blinkOn() const {
     if (!live) return true;
-    const double seconds = std::trunc(s.timestamp.unixTime());
-    // [-2^63, 2^63): the doubles that convert to a signed 64-bit integer.
-    if (!(seconds >= -9223372036854775808.0 && seconds < 9223372036854775808.0)) return false;
-    return static_cast<std::int64_t>(seconds) % 2 == 0;
+    const auto seconds = foundation::truncatedInt64(s.timestamp.unixTime());
+    return seconds && *seconds % 2 == 0;
 }
 
 ui::Color HUDHeader::statusColor() const { return live ? HUD::green : HUD::cyan; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Format.hpp"
+#include "foundation/Numeric.hpp"
 #include "hud/HUD.hpp"
 
 namespace orvax {
@@ -27,9 +28,7 @@ ui::Color ReactorGauge::levelColor() const {
 }
 
 std::optional<std::int64_t> ReactorGauge::percent() const {
-    const double rounded = std::round(value * 100);  // halves away from zero
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) return std::nullopt;
-    return static_cast<std::int64_t>(rounded);
+    return foundation::truncatedInt64(std::round(value * 100));  // halves away from zero
 }
 
 std::string ReactorGauge::percentText() const {

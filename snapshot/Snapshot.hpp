@@ -11,7 +11,8 @@
 namespace orvax {
 
 // One telemetry sample. Fields in declaration order; that order is the JSON writing order and
-// the order in which decoding checks members.
+// the order in which decoding checks members. A new field also takes one line in the member
+// table (snapshot/SnapshotMembers.hpp), which both directions follow.
 struct Snapshot {
     struct Core {
         double load = 0;
@@ -93,8 +94,11 @@ inline constexpr std::size_t maxDocumentBytes = 16u << 20;
 
 // Decodes strictly: every member required at every level, no null, kinds and integer ranges
 // checked, unknown members ignored but validated as JSON. Never returns a partial record.
-// Also accepted: one leading UTF-8 byte order mark, and integer tokens of any magnitude where a
-// double is expected. Nesting deeper than 1024 levels fails as invalid JSON.
+// Also accepted: one leading UTF-8 byte order mark. A number of any magnitude is valid JSON: a
+// double member takes it rounded to the nearest double (a magnitude below the smallest double
+// reads as zero) and fails beyond the double range (`cpu: 1e309 is out of range for double`); an
+// integer member fails outside its range (`gpuCores: -9223372036854775809 is out of range for
+// int64`). Nesting deeper than 1024 levels fails as invalid JSON.
 std::expected<Snapshot, DecodeError> decodeSnapshot(std::string_view bytes);
 
 // Writes every field of every record in declaration order, as compact JSON that decodes back to

@@ -1,4 +1,5 @@
-// Strict decoding of the snapshot document (simdjson DOM) and its writer.
+// Strict decoding of the snapshot document (simdjson DOM) and its writer, both driven by the
+// member table of SnapshotMembers.hpp.
 #include <simdjson.h>
 
 #include <algorithm>
@@ -6,8 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
+#include <tuple>
 
+#include "foundation/Numeric.hpp"
+#include "foundation/Utf8.hpp"
 #include "snapshot/Snapshot.hpp"
+#include "snapshot/SnapshotMembers.hpp"
 
 namespace orvax {
 namespace {
@@ -48,7 +54,8 @@ void appendDouble(std::string& out, double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     // A huge integral value in fixed notation would be an integer token outside the 64-bit
-    // ranges, which simdjson refuses to parse; the exponent form reads back as the same double.
+    // ranges, which costs the decoder a second parse; the exponent form reads back as the same
+    // double.
     if (std::fabs(v) >= 0x1p63 && std::string_view(buf, r.ptr).find_first_of(".e") == std::string_view::npos)
         r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     out.append(buf, r.ptr);
@@ -58,6 +65,177 @@ std::string doubleText(double v) {
     std::string text;
     appendDouble(text, v);
     return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers simdjson does not take
+//
+// JSON puts no bound on a number, but simdjson refuses a whole document holding an integer token
+// outside [-2^63, 2^64) or a number beyond the double range. Such a document is parsed again
+// with each of those tokens ("wide" tokens) replaced by a placeholder: the integer
+// placeholderBase + k for the k-th one. Genuine integer tokens in the reserved range are written
+// with ".0", which keeps their value (every integer there is an exact double) but makes them
+// doubles, so an int64 element in the range is always a placeholder. A reader that meets one
+// looks the original token up and decides with its value: a member of any kind can then name the
+// member and the number in its failure.
+
+constexpr std::int64_t placeholderBase = -(std::int64_t{1} << 53);
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isDelimiter(char c) {
+    switch (c) {
+        case ' ': case '\t': case '\n': case '\r': case ',': case ':': case '[': case ']': case '{': case '}':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Length of the JSON number at the front of `text` (0 when there is none by the grammar), and
+// whether it has neither fraction nor exponent.
+std::size_t numberLength(std::string_view text, bool& integral) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    if (i < n && text[i] == '-') ++i;
+    if (i < n && text[i] == '0') ++i;
+    else if (i < n && text[i] >= '1' && text[i] <= '9') {
+        while (i < n && isDigit(text[i])) ++i;
+    } else
+        return 0;
+    integral = true;
+    if (i < n && text[i] == '.') {
+        integral = false;
+        if (++i >= n || !isDigit(text[i])) return 0;
+        while (i < n && isDigit(text[i])) ++i;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        integral = false;
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i >= n || !isDigit(text[i])) return 0;
+        while (i < n && isDigit(text[i])) ++i;
+    }
+    return i;
+}
+
+// Compares unsigned decimal digit strings without leading zeros.
+bool digitsGreater(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() > b.size() : a > b;
+}
+
+// The number's decimal order r, its magnitude lying in [10^(r-1), 10^r) (0 for zero): positive
+// exactly when the magnitude is at least 1. Callers need only the sign, so a huge exponent
+// saturates.
+long long decimalMagnitude(std::string_view token) {
+    if (token.front() == '-') token.remove_prefix(1);
+    const std::size_t e = token.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = token.substr(e + 1);
+        const bool negative = digits.front() == '-';
+        if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000'000LL);
+        if (negative) exponent = -exponent;
+        token = token.substr(0, e);
+    }
+    const std::size_t point = std::min(token.find('.'), token.size());
+    const std::size_t first = token.find_first_of("123456789");
+    if (first == std::string_view::npos) return 0;  // zero
+    // Digits from the leading one up to the point, or minus the zeros after the point.
+    const long long position =
+        first < point ? static_cast<long long>(point - first) : -static_cast<long long>(first - point - 1);
+    return position + exponent;
+}
+
+// The double nearest to the token, or an infinity when it lies beyond the double range.
+double nearestDouble(std::string_view token) {
+    double v = 0;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
+    // The only failure a number of the JSON grammar meets is a magnitude out of range.
+    if (r.ec != std::errc{}) {
+        const double sign = token.front() == '-' ? -1 : 1;
+        return decimalMagnitude(token) > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+    }
+    return v;
+}
+
+// Whether simdjson refuses this token (see above).
+bool isWide(std::string_view token, bool integral) {
+    if (!integral) return std::isinf(nearestDouble(token));
+    const bool negative = token.front() == '-';
+    const std::string_view digits = negative ? token.substr(1) : token;
+    return digitsGreater(digits, negative ? "9223372036854775808" : "18446744073709551615");
+}
+
+// Whether an integer token's value lies in the range reserved for placeholders.
+bool isReserved(std::string_view token, std::size_t reservedCount) {
+    if (token.size() != 17 || token.front() != '-') return false;  // -2^53 has 16 digits
+    std::int64_t v = 0;
+    std::from_chars(token.data(), token.data() + token.size(), v);
+    return v >= placeholderBase && v - placeholderBase < static_cast<std::int64_t>(reservedCount);
+}
+
+struct Rewritten {
+    std::string text;
+    std::vector<std::string_view> wide;  // original tokens, by placeholder index
+};
+
+// Replaces the wide tokens of `text` outside strings by placeholders. Only whole tokens that the
+// JSON grammar accepts are touched, so the rewritten text is valid exactly when the original is.
+// Returns nothing when there is no wide token.
+std::optional<Rewritten> rewriteWideNumbers(std::string_view text) {
+    Rewritten out;
+    out.text.reserve(text.size() + 64);
+    // Every token needs at least one byte, so no more placeholders than bytes.
+    const std::size_t reserved = text.size() + 1;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    bool afterDelimiter = true;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '"') {
+            std::size_t j = i + 1;
+            while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+            j = std::min(j + 1, n);
+            out.text.append(text.substr(i, j - i));
+            i = j;
+            afterDelimiter = false;
+            continue;
+        }
+        bool integral = false;
+        const std::size_t len = afterDelimiter && (c == '-' || isDigit(c)) ? numberLength(text.substr(i), integral) : 0;
+        if (len == 0 || (i + len < n && !isDelimiter(text[i + len]))) {
+            out.text += c;
+            afterDelimiter = isDelimiter(c);
+            ++i;
+            continue;
+        }
+        const std::string_view token = text.substr(i, len);
+        if (isWide(token, integral)) {
+            out.text += std::to_string(placeholderBase + static_cast<std::int64_t>(out.wide.size()));
+            out.wide.push_back(token);
+        } else {
+            out.text.append(token);
+            if (integral && isReserved(token, reserved)) out.text += ".0";
+        }
+        i += len;
+        afterDelimiter = false;
+    }
+    if (out.wide.empty()) return std::nullopt;
+    return out;
+}
+
+// The number as a failure shows it: its value when the double holds it exactly, else as written
+// (shortened when long, so a million digits do not make a million-byte message).
+std::string shownNumber(std::string_view token, double value) {
+    if (std::isfinite(value)) {
+        char buf[400];  // the longest finite double in fixed notation has 309 digits
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+        if (r.ec == std::errc{} && std::string_view(buf, r.ptr) == token) return doubleText(value);
+    }
+    if (token.size() <= 40) return std::string(token);
+    return std::string(token.substr(0, 20)) + "... (" + std::to_string(token.size()) + " characters)";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,6 +265,7 @@ std::string numberText(element e) {
 
 struct Decoder {
     DecodeError error;
+    std::span<const std::string_view> wide;  // tokens behind the placeholders, if any
 
     bool fail(const Frame* at, std::string reason) {
         error = {pathOf(at), std::move(reason)};
@@ -96,13 +275,28 @@ struct Decoder {
         if (found == element_type::NULL_VALUE) return fail(at, "null is not allowed");
         return fail(at, std::string("expected ") + expected + ", found " + kindName(found));
     }
+    // The original token when `e` is a placeholder.
+    std::optional<std::string_view> wideToken(element e) const {
+        if (wide.empty() || e.type() != element_type::INT64) return std::nullopt;
+        const std::int64_t k = e.get_int64().value_unsafe() - placeholderBase;
+        if (k < 0 || k >= static_cast<std::int64_t>(wide.size())) return std::nullopt;
+        return wide[static_cast<std::size_t>(k)];
+    }
 };
 
 bool isNumber(element_type t) {
     return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
 }
 
+// A double member takes any number within the double range (rounded to the nearest double; too
+// small a magnitude reads as zero) and names a number beyond it.
 bool read(Decoder& d, element e, const Frame* at, double& out) {
+    if (const auto token = d.wideToken(e)) {
+        const double v = nearestDouble(*token);
+        if (std::isinf(v)) return d.fail(at, shownNumber(*token, v) + " is out of range for double");
+        out = v;
+        return true;
+    }
     switch (e.type()) {
         case element_type::INT64: out = static_cast<double>(e.get_int64().value_unsafe()); return true;
         case element_type::UINT64: out = static_cast<double>(e.get_uint64().value_unsafe()); return true;
@@ -114,24 +308,21 @@ bool read(Decoder& d, element e, const Frame* at, double& out) {
 // An integer field takes any number with an integral value inside [lo, hi]: 2.0 is 2, 2.5 is not.
 bool readInteger(Decoder& d, element e, const Frame* at, std::int64_t lo, std::int64_t hi, const char* typeName,
                  std::int64_t& out) {
+    const auto outOfRange = [&](const std::string& shown) { return d.fail(at, shown + " is out of range for " + typeName); };
+    // Every wide token lies outside the 64-bit ranges.
+    if (const auto token = d.wideToken(e)) return outOfRange(shownNumber(*token, nearestDouble(*token)));
     const element_type t = e.type();
     if (!isNumber(t)) return d.wrongKind(at, t, "a number");
-    std::int64_t v = 0;
-    bool inRange = false;
+    std::optional<std::int64_t> v;
     if (t == element_type::INT64) {
         v = e.get_int64().value_unsafe();
-        inRange = true;
     } else if (t == element_type::DOUBLE) {
         const double x = e.get_double().value_unsafe();
         if (std::isfinite(x) && x != std::trunc(x)) return d.fail(at, doubleText(x) + " is not an integer");
-        // 2^63 is the first double above the int64 range; -2^63 is its lowest value.
-        if (x >= -0x1p63 && x < 0x1p63) {
-            v = static_cast<std::int64_t>(x);
-            inRange = true;
-        }
+        v = foundation::truncatedInt64(x);
     }
-    if (!inRange || v < lo || v > hi) return d.fail(at, numberText(e) + " is out of range for " + typeName);
-    out = v;
+    if (!v || *v < lo || *v > hi) return outOfRange(numberText(e));
+    out = *v;
     return true;
 }
 
@@ -165,9 +356,8 @@ bool read(Decoder& d, element e, const Frame* at, foundation::Date& out) {
     return read(d, e, at, out.sinceReferenceDate);
 }
 
-bool read(Decoder& d, element e, const Frame* at, Snapshot::Core& out);
-bool read(Decoder& d, element e, const Frame* at, Snapshot::Battery& out);
-bool read(Decoder& d, element e, const Frame* at, Snapshot::Proc& out);
+template <JsonRecord R>
+bool read(Decoder& d, element e, const Frame* at, R& out);
 
 template <class T>
 bool read(Decoder& d, element e, const Frame* at, std::vector<T>& out) {
@@ -207,12 +397,6 @@ struct Members {
     }
 };
 
-bool asObject(Decoder& d, element e, const Frame* at, simdjson::dom::object& out) {
-    if (e.type() != element_type::OBJECT) return d.wrongKind(at, e.type(), "an object");
-    out = e.get_object().value_unsafe();
-    return true;
-}
-
 template <class T>
 bool field(Decoder& d, Members& o, const Frame* parent, std::string_view key, T& out) {
     const Frame f{.parent = parent, .key = key};
@@ -221,113 +405,18 @@ bool field(Decoder& d, Members& o, const Frame* parent, std::string_view key, T&
     return read(d, e, &f, out);
 }
 
-bool read(Decoder& d, element e, const Frame* at, Snapshot::Core& out) {
-    simdjson::dom::object object;
-    if (!asObject(d, e, at, object)) return false;
+// Reads the record's members in table order; the first failure ends the reading.
+template <JsonRecord R>
+bool readMembers(Decoder& d, simdjson::dom::object object, const Frame* at, R& out) {
     Members o(object);
-    return field(d, o, at, "load", out.load) &&
-           field(d, o, at, "isEfficiency", out.isEfficiency);
+    return std::apply([&](const auto&... m) { return (field(d, o, at, m.name, out.*m.field) && ...); },
+                      MembersOf<R>::list);
 }
 
-bool read(Decoder& d, element e, const Frame* at, Snapshot::Battery& out) {
-    simdjson::dom::object object;
-    if (!asObject(d, e, at, object)) return false;
-    Members o(object);
-    return field(d, o, at, "percent", out.percent) &&
-           field(d, o, at, "cycles", out.cycles) && field(d, o, at, "timeRemaining", out.timeRemaining) &&
-           field(d, o, at, "adapterW", out.adapterW) && field(d, o, at, "health", out.health) &&
-           field(d, o, at, "watts", out.watts) && field(d, o, at, "systemLoadW", out.systemLoadW) &&
-           field(d, o, at, "charging", out.charging) && field(d, o, at, "onAC", out.onAC) &&
-           field(d, o, at, "full", out.full);
-}
-
-bool read(Decoder& d, element e, const Frame* at, Snapshot::Proc& out) {
-    simdjson::dom::object object;
-    if (!asObject(d, e, at, object)) return false;
-    Members o(object);
-    return field(d, o, at, "id", out.id) && field(d, o, at, "name", out.name) &&
-           field(d, o, at, "cpu", out.cpu);
-}
-
-bool readSnapshot(Decoder& d, simdjson::dom::object object, Snapshot& s) {
-    Members o(object);
-    const Frame* top = nullptr;
-    return field(d, o, top, "timestamp", s.timestamp) && field(d, o, top, "chip", s.chip) &&
-           field(d, o, top, "cpu", s.cpu) && field(d, o, top, "cores", s.cores) &&
-           field(d, o, top, "cpuHistory", s.cpuHistory) && field(d, o, top, "tempHistory", s.tempHistory) &&
-           field(d, o, top, "loadAvg", s.loadAvg) && field(d, o, top, "gpu", s.gpu) &&
-           field(d, o, top, "gpuCores", s.gpuCores) && field(d, o, top, "memUsedGB", s.memUsedGB) &&
-           field(d, o, top, "memTotalGB", s.memTotalGB) && field(d, o, top, "memPressure", s.memPressure) &&
-           field(d, o, top, "diskFreeGB", s.diskFreeGB) && field(d, o, top, "diskTotalGB", s.diskTotalGB) &&
-           field(d, o, top, "cpuTemp", s.cpuTemp) && field(d, o, top, "cpuTempMax", s.cpuTempMax) &&
-           field(d, o, top, "ssdTemp", s.ssdTemp) && field(d, o, top, "batteryTemp", s.batteryTemp) &&
-           field(d, o, top, "thermalState", s.thermalState) && field(d, o, top, "battery", s.battery) &&
-           field(d, o, top, "netDown", s.netDown) && field(d, o, top, "netUp", s.netUp) &&
-           field(d, o, top, "netDownHistory", s.netDownHistory) &&
-           field(d, o, top, "netUpHistory", s.netUpHistory) && field(d, o, top, "procs", s.procs) &&
-           field(d, o, top, "sleepBlockers", s.sleepBlockers) && field(d, o, top, "drives", s.drives) &&
-           field(d, o, top, "uptime", s.uptime);
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Compares unsigned decimal digit strings without leading zeros.
-bool digitsGreater(std::string_view a, std::string_view b) {
-    return a.size() != b.size() ? a.size() > b.size() : a > b;
-}
-
-// simdjson refuses integer tokens outside [-2^63, 2^64) although they are valid JSON numbers.
-// Appending ".0" to such tokens keeps their value, so a double member takes them and an integer
-// member reports them out of range; the rewritten text is validated again as a whole. Negative
-// tokens that would round to exactly -2^63 are left alone (they would pass for INT64_MIN), so
-// they stay rejected. Returns nothing when no token needed widening.
-std::optional<std::string> widenBigIntegers(std::string_view text) {
-    constexpr std::string_view maxUnsigned = "18446744073709551615";  // 2^64 - 1
-    constexpr std::string_view roundsToMin = "9223372036854776832";   // 2^63 + 1024
-    std::string out;
-    out.reserve(text.size() + 64);
-    bool changed = false;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
-            j = std::min(j + 1, n);
-            out.append(text.substr(i, j - i));
-            i = j;
-        } else if (c == '-' || isDigit(c)) {
-            std::size_t j = i;
-            const bool negative = text[j] == '-';
-            if (negative) ++j;
-            const std::size_t digitsStart = j;
-            while (j < n && isDigit(text[j])) ++j;
-            const std::string_view digits = text.substr(digitsStart, j - digitsStart);
-            bool integral = true;
-            if (j < n && text[j] == '.') {
-                integral = false;
-                for (++j; j < n && isDigit(text[j]); ++j) {}
-            }
-            if (j < n && (text[j] == 'e' || text[j] == 'E')) {
-                integral = false;
-                ++j;
-                if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-                while (j < n && isDigit(text[j])) ++j;
-            }
-            out.append(text.substr(i, j - i));
-            if (integral && digitsGreater(digits, negative ? roundsToMin : maxUnsigned)) {
-                out += ".0";
-                changed = true;
-            }
-            i = std::max(j, i + 1);
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    if (!changed) return std::nullopt;
-    return out;
+template <JsonRecord R>
+bool read(Decoder& d, element e, const Frame* at, R& out) {
+    if (e.type() != element_type::OBJECT) return d.wrongKind(at, e.type(), "an object");
+    return readMembers(d, e.get_object().value_unsafe(), at, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,114 +451,45 @@ struct Writer {
     void boolean(bool v) { out += v ? "true" : "false"; }
 
     // Control characters become \u00XX; valid UTF-8 passes through; each maximal ill-formed
-    // byte sequence becomes U+FFFD so the output is always valid JSON.
+    // subsequence becomes U+FFFD, by the same rule as every other JSON writer here, so the
+    // output is always valid JSON.
     void string(std::string_view s) {
         static constexpr char hex[] = "0123456789abcdef";
         out += '"';
-        const std::size_t n = s.size();
-        std::size_t i = 0;
-        while (i < n) {
-            const auto b = static_cast<unsigned char>(s[i]);
-            if (b < 0x80) {
-                if (b == '"' || b == '\\') {
-                    out += '\\';
-                    out += static_cast<char>(b);
-                } else if (b < 0x20) {
-                    out += "\\u00";
-                    out += hex[b >> 4];
-                    out += hex[b & 15];
-                } else {
-                    out += static_cast<char>(b);
-                }
-                ++i;
+        while (!s.empty()) {
+            const auto b = static_cast<unsigned char>(s.front());
+            if (b >= 0x80) {
+                const foundation::utf8::Decoded d = foundation::utf8::decode(s);
+                if (d.wellFormed) out.append(s.substr(0, d.length));
+                else foundation::utf8::encode(foundation::utf8::replacementCharacter, out);
+                s.remove_prefix(d.length);
                 continue;
             }
-            const std::size_t len = validSequenceLength(s, i);
-            if (len > 0) {
-                out.append(s.substr(i, len));
-                i += len;
+            if (b == '"' || b == '\\') {
+                out += '\\';
+                out += static_cast<char>(b);
+            } else if (b < 0x20) {
+                out += "\\u00";
+                out += hex[b >> 4];
+                out += hex[b & 15];
             } else {
-                out += "\xEF\xBF\xBD";
-                i += invalidSequenceLength(s, i);
+                out += static_cast<char>(b);
             }
+            s.remove_prefix(1);
         }
         out += '"';
     }
-
-    // Allowed range of the second byte for a lead byte, per the well-formed UTF-8 table.
-    static bool secondByteRange(unsigned char lead, unsigned char& lo, unsigned char& hi, std::size_t& len) {
-        lo = 0x80;
-        hi = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-        else if (lead == 0xE0) len = 3, lo = 0xA0;
-        else if (lead == 0xED) len = 3, hi = 0x9F;
-        else if (lead >= 0xE1 && lead <= 0xEF) len = 3;
-        else if (lead == 0xF0) len = 4, lo = 0x90;
-        else if (lead == 0xF4) len = 4, hi = 0x8F;
-        else if (lead >= 0xF1 && lead <= 0xF3) len = 4;
-        else return false;
-        return true;
-    }
-
-    // Number of leading bytes at i that form a well-formed prefix of a sequence (at least 1).
-    static std::size_t wellFormedPrefix(std::string_view s, std::size_t i, std::size_t& len) {
-        unsigned char lo, hi;
-        if (!secondByteRange(static_cast<unsigned char>(s[i]), lo, hi, len)) return 1;
-        std::size_t k = 1;
-        for (; k < len && i + k < s.size(); ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-        }
-        return k;
-    }
-
-    static std::size_t validSequenceLength(std::string_view s, std::size_t i) {
-        std::size_t len = 0;
-        const std::size_t k = wellFormedPrefix(s, i, len);
-        return len > 0 && k == len ? len : 0;
-    }
-
-    static std::size_t invalidSequenceLength(std::string_view s, std::size_t i) {
-        std::size_t len = 0;
-        return wellFormedPrefix(s, i, len);
-    }
 };
 
-void write(Writer& w, const Snapshot::Core& c, const Frame* at) {
-    const Frame load{at, "load"};
-    w.out += '{';
-    w.key("load", true), w.number(c.load, &load);
-    w.key("isEfficiency", false), w.boolean(c.isEfficiency);
-    w.out += '}';
-}
-
-void write(Writer& w, const Snapshot::Battery& b, const Frame* at) {
-    const Frame health{at, "health"}, watts{at, "watts"}, systemLoadW{at, "systemLoadW"};
-    w.out += '{';
-    w.key("percent", true), w.number(b.percent);
-    w.key("cycles", false), w.number(b.cycles);
-    w.key("timeRemaining", false), w.number(b.timeRemaining);
-    w.key("adapterW", false), w.number(b.adapterW);
-    w.key("health", false), w.number(b.health, &health);
-    w.key("watts", false), w.number(b.watts, &watts);
-    w.key("systemLoadW", false), w.number(b.systemLoadW, &systemLoadW);
-    w.key("charging", false), w.boolean(b.charging);
-    w.key("onAC", false), w.boolean(b.onAC);
-    w.key("full", false), w.boolean(b.full);
-    w.out += '}';
-}
-
-void write(Writer& w, const Snapshot::Proc& p, const Frame* at) {
-    const Frame cpu{at, "cpu"};
-    w.out += '{';
-    w.key("id", true), w.number(std::int64_t{p.id});
-    w.key("name", false), w.string(p.name);
-    w.key("cpu", false), w.number(p.cpu, &cpu);
-    w.out += '}';
-}
-
 void write(Writer& w, double v, const Frame* at) { w.number(v, at); }
+void write(Writer& w, std::int64_t v, const Frame*) { w.number(v); }
+void write(Writer& w, std::int32_t v, const Frame*) { w.number(std::int64_t{v}); }
+void write(Writer& w, bool v, const Frame*) { w.boolean(v); }
 void write(Writer& w, const std::string& v, const Frame*) { w.string(v); }
+void write(Writer& w, foundation::Date v, const Frame* at) { w.number(v.sinceReferenceDate, at); }
+
+template <JsonRecord R>
+void write(Writer& w, const R& record, const Frame* at);
 
 template <class T>
 void write(Writer& w, const std::vector<T>& items, const Frame* at) {
@@ -483,13 +503,19 @@ void write(Writer& w, const std::vector<T>& items, const Frame* at) {
     w.out += ']';
 }
 
-// Writes member `name` of the top object; `first` omits the separating comma.
-template <class T>
-void member(Writer& w, std::string_view name, const T& value, bool first = false) {
-    const Frame f{nullptr, name};
-    w.key(name, first);
-    if constexpr (std::is_same_v<T, std::int64_t>) w.number(value);
-    else write(w, value, &f);
+// Writes the record's members in table order.
+template <JsonRecord R>
+void write(Writer& w, const R& record, const Frame* at) {
+    w.out += '{';
+    bool first = true;
+    const auto one = [&](std::string_view name, const auto& value) {
+        const Frame f{.parent = at, .key = name};
+        w.key(name, first);
+        write(w, value, &f);
+        first = false;
+    };
+    std::apply([&](const auto&... m) { (one(m.name, record.*m.field), ...); }, MembersOf<R>::list);
+    w.out += '}';
 }
 
 }  // namespace
@@ -502,13 +528,13 @@ std::expected<Snapshot, DecodeError> decodeSnapshot(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
 
     // A parser per call: the provider may be called from any thread. Its default capacity is
-    // far above our cap, which also leaves room for the widened text below.
+    // far above our cap, which also leaves room for the rewritten text below.
     simdjson::dom::parser parser;
     element root;
     auto err = parser.parse(bytes.data(), bytes.size()).get(root);
-    std::optional<std::string> widened;
-    if (err == simdjson::NUMBER_ERROR && (widened = widenBigIntegers(bytes)))
-        err = parser.parse(widened->data(), widened->size()).get(root);
+    std::optional<Rewritten> rewritten;
+    if (err == simdjson::NUMBER_ERROR && (rewritten = rewriteWideNumbers(bytes)))
+        err = parser.parse(rewritten->text.data(), rewritten->text.size()).get(root);
     if (err != simdjson::SUCCESS)
         return std::unexpected(DecodeError{"", std::string("not valid JSON: ") + simdjson::error_message(err)});
 
@@ -517,43 +543,15 @@ std::expected<Snapshot, DecodeError> decodeSnapshot(std::string_view bytes) {
 
     Snapshot s;
     Decoder d;
-    if (!readSnapshot(d, root.get_object().value_unsafe(), s)) return std::unexpected(std::move(d.error));
+    if (rewritten) d.wide = rewritten->wide;
+    if (!readMembers(d, root.get_object().value_unsafe(), nullptr, s)) return std::unexpected(std::move(d.error));
     return s;
 }
 
 std::expected<std::string, std::string> encodeSnapshot(const Snapshot& s) {
     Writer w;
     w.out.reserve(4096);
-    w.out += '{';
-    member(w, "timestamp", s.timestamp.sinceReferenceDate, true);
-    member(w, "chip", s.chip);
-    member(w, "cpu", s.cpu);
-    member(w, "cores", s.cores);
-    member(w, "cpuHistory", s.cpuHistory);
-    member(w, "tempHistory", s.tempHistory);
-    member(w, "loadAvg", s.loadAvg);
-    member(w, "gpu", s.gpu);
-    member(w, "gpuCores", s.gpuCores);
-    member(w, "memUsedGB", s.memUsedGB);
-    member(w, "memTotalGB", s.memTotalGB);
-    member(w, "memPressure", s.memPressure);
-    member(w, "diskFreeGB", s.diskFreeGB);
-    member(w, "diskTotalGB", s.diskTotalGB);
-    member(w, "cpuTemp", s.cpuTemp);
-    member(w, "cpuTempMax", s.cpuTempMax);
-    member(w, "ssdTemp", s.ssdTemp);
-    member(w, "batteryTemp", s.batteryTemp);
-    member(w, "thermalState", s.thermalState);
-    member(w, "battery", s.battery);
-    member(w, "netDown", s.netDown);
-    member(w, "netUp", s.netUp);
-    member(w, "netDownHistory", s.netDownHistory);
-    member(w, "netUpHistory", s.netUpHistory);
-    member(w, "procs", s.procs);
-    member(w, "sleepBlockers", s.sleepBlockers);
-    member(w, "drives", s.drives);
-    member(w, "uptime", s.uptime);
-    w.out += '}';
+    write(w, s, nullptr);
     if (w.error) return std::unexpected(std::move(*w.error));
     return std::move(w.out);
 }

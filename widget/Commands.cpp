@@ -32,7 +32,8 @@ std::expected<std::string, std::string> readStandardInput() {
 
 int runValidate(host::Invocation& inv) {
     const std::string& file = inv.positionals.front();
-    const auto bytes = file == "-" ? readStandardInput() : readDocument(file);
+    // A file named by the user may be a FIFO or a device, read like `cat` would.
+    const auto bytes = file == "-" ? readStandardInput() : readDocument(file, FileKinds::streamsToo);
     if (!bytes) {
         // The reader's reasons usually name the file already.
         const std::string& why = bytes.error();

@@ -1,6 +1,7 @@
 #include "widget/OrvaxWidget.hpp"
 
 #include "foundation/Format.hpp"
+#include "foundation/Utf8.hpp"
 #include "hud/HUD.hpp"
 #include "widget/OrvaxProvider.hpp"
 #include "widget/SharedStore.hpp"
@@ -25,18 +26,14 @@ namespace {
 
 // Keeps a one-line text on one line and of reasonable length, whatever the document holds.
 std::string oneLine(std::string_view text, std::size_t maxBytes) {
+    // Cut at a character boundary so no partial UTF-8 sequence is left behind.
+    const std::string_view kept = foundation::utf8::truncated(text, maxBytes);
     std::string out;
-    for (char c : text) {
-        if (out.size() >= maxBytes) {
-            // Do not leave a partial UTF-8 sequence behind.
-            while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-            if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-            out += "...";
-            break;
-        }
+    for (char c : kept) {
         const unsigned char u = static_cast<unsigned char>(c);
         out += (u < 0x20 || u == 0x7F) ? ' ' : c;
     }
+    if (kept.size() < text.size()) out += "...";
     return out;
 }
 

@@ -162,6 +162,28 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"Uint64ForDouble", docWith("netUp", "18446744073709551615"),
                  [](const Snapshot& s) { EXPECT_EQ(s.netUp, 18446744073709551615.0); }},
         Accepted{"UnderflowIsZero", docWith("cpu", "1e-400"), [](const Snapshot& s) { EXPECT_EQ(s.cpu, 0); }},
+        Accepted{"LargestDouble", docWith("cpu", "1.7976931348623158e308"),
+                 [](const Snapshot& s) { EXPECT_EQ(s.cpu, std::numeric_limits<double>::max()); }},
+        Accepted{"IntegerBelowInt64ForDouble", docWith("cpu", "-9223372036854775809"),
+                 [](const Snapshot& s) { EXPECT_EQ(s.cpu, -0x1p63); }},
+        Accepted{"WideNumbersInUnknownMember",
+                 document().plus("zz", "[1e309, -1e400, -9223372036854775809, " + std::string(500, '7') + "]").json(),
+                 equalsBase()},
+        Accepted{"OrdinaryNumbersBesideWideNumber",
+                 document()
+                     .plus("zz", "-1e400")
+                     .with("gpuCores", "-9007199254740992")
+                     .with("memPressure", "-9007199254740991")
+                     .with("cpuHistory", "[-9007199254740990, 0.5]")
+                     .with("uptime", "100000000000000000000")
+                     .json(),
+                 [](const Snapshot& s) {
+                     EXPECT_EQ(s.gpuCores, -9007199254740992);
+                     EXPECT_EQ(s.memPressure, -9007199254740991);
+                     EXPECT_EQ(s.cpuHistory, (std::vector<double>{-9007199254740990.0, 0.5}));
+                     EXPECT_EQ(s.uptime, 1e20);
+                     EXPECT_EQ(s.chip, "Apple Silicon");
+                 }},
         Accepted{"NestingAtTheLimit", document().plus("zz", nested(1023)).json(), equalsBase()}),
     [](const auto& info) { return info.param.name; });
 
@@ -248,9 +270,45 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"OverlongUtf8", docWith("chip", "\"\xC0\xAF\""), notJson},
         Rejected{"Utf16Document", std::string("\xFF\xFE{\0}\0", 6), notJson},
         Rejected{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF" + doc(), notJson},
-        Rejected{"NumberBeyondDoubleRange", docWith("netDown", "1e400"), notJson},
-        // Would read as exactly -2^63, indistinguishable from a valid int64 minimum.
-        Rejected{"NegativeIntegerJustBelowInt64", document().plus("zz", "-9223372036854775809").json(), notJson},
+        // Numbers beyond what the parser takes: the member and the number are named.
+        Rejected{"NumberBeyondDoubleRange", docWith("netDown", "1e400"), "netDown: 1e400 is out of range for double"},
+        Rejected{"NegativeBeyondDoubleRange", docWith("cpu", "-1e400"), "cpu: -1e400 is out of range for double"},
+        Rejected{"JustBeyondLargestDouble", docWith("cpu", "1.7976931348623159e308"),
+                 "cpu: 1.7976931348623159e308 is out of range for double"},
+        Rejected{"IntegerBeyondDoubleRange", docWith("cpu", "1" + std::string(399, '0')),
+                 "cpu: 10000000000000000000... (400 characters) is out of range for double"},
+        Rejected{"MillionZeros", docWith("cpu", "1" + std::string(1000000, '0')),
+                 "cpu: 10000000000000000000... (1000001 characters) is out of range for double"},
+        Rejected{"TimestampBeyondDoubleRange", docWith("timestamp", "1e309"),
+                 "timestamp: 1e309 is out of range for double"},
+        Rejected{"HistoryElementBeyondDoubleRange", docWith("cpuHistory", "[0.3, 1E+999]"),
+                 "cpuHistory[1]: 1E+999 is out of range for double"},
+        // Would read as exactly -2^63 if rounded to a double first.
+        Rejected{"NegativeIntegerJustBelowInt64", docWith("gpuCores", "-9223372036854775809"),
+                 "gpuCores: -9223372036854775809 is out of range for int64"},
+        Rejected{"Int64BeyondDoubleRange", docWith("gpuCores", "1e309"), "gpuCores: 1e309 is out of range for int64"},
+        Rejected{"Int64NegativeBeyondDoubleRange", docWith("gpuCores", "-1e400"),
+                 "gpuCores: -1e400 is out of range for int64"},
+        Rejected{"Int64HugeInteger", docWith("thermalState", "-" + std::string(400, '9')),
+                 "thermalState: -9999999999999999999... (401 characters) is out of range for int64"},
+        Rejected{"Int64InexactBigInteger", docWith("memPressure", "123456789012345678901234567890"),
+                 "memPressure: 123456789012345678901234567890 is out of range for int64"},
+        Rejected{"Int32BeyondDoubleRange", docWith("procs", array({proc("1e309", "\"x\"", "1").json()})),
+                 "procs[0].id: 1e309 is out of range for int32"},
+        Rejected{"WideNumberForString", docWith("chip", "1e400"), "chip: expected a string, found a number"},
+        Rejected{"WideNumberForBoolean", docWith("battery", battery().with("full", "-1e400").json()),
+                 "battery.full: expected a boolean, found a number"},
+        Rejected{"WideNumberForArray", docWith("drives", "18446744073709551616"),
+                 "drives: expected an array, found a number"},
+        // A genuine integer next to a wide number keeps its own value and messages.
+        Rejected{"OrdinaryIntegerBesideWideNumber",
+                 document().plus("zz", "1e999").with("procs", array({proc("-9007199254740992", "\"x\"", "1").json()})).json(),
+                 "procs[0].id: -9007199254740992 is out of range for int32"},
+        // Wide numbers do not excuse malformed ones, nor text glued to them.
+        Rejected{"MalformedBesideWideNumber", document().plus("zz", "[1e999, 01]").json(), notJson},
+        Rejected{"MalformedWideNumber", document().plus("zz", "[1.e999]").json(), notJson},
+        Rejected{"WideNumberGluedToText", document().plus("zz", "[1e999x]").json(), notJson},
+        Rejected{"WideNumberInBrokenDocument", "{\"zz\": 1e999", notJson},
         Rejected{"NestingBeyondTheLimit", document().plus("zz", nested(1025)).json(), notJson},
         Rejected{"DeepNestingInUnknownMember", document().plus("zz", nested(100000)).json(), notJson},
         Rejected{"UnclosedDeepNesting", "{\"zz\": " + std::string(100000, '['), notJson},

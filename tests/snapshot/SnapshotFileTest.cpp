@@ -38,7 +38,7 @@ TEST_F(ReadDocument, SizeLimit) {
 
 TEST_F(ReadDocument, EndlessDeviceStopsAtTheLimit) {
     if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-    const auto r = readDocument("/dev/zero");
+    const auto r = readDocument("/dev/zero", FileKinds::streamsToo);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "file too large (more than 16777216 bytes; the limit is 16 MiB)");
 }

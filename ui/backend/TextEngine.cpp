@@ -13,6 +13,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundation/Utf8.hpp"
+
 namespace ui::backend {
 namespace {
 
@@ -106,16 +108,7 @@ void applyFontOptions(PangoContext* ctx) {
 bool usable(double v) { return std::isfinite(v); }
 
 std::string validUtf8(std::string_view text) {
-    if (text.size() > maxTextBytes) {
-        std::size_t cut = maxTextBytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-        text = text.substr(0, cut);
-    }
-    if (g_utf8_validate_len(text.data(), text.size(), nullptr)) return std::string(text);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
-    return out;
+    return foundation::utf8::makeValid(foundation::utf8::truncated(text, maxTextBytes));
 }
 
 std::string_view rtrimSpaces(std::string_view s) {

@@ -156,8 +156,9 @@ int runRender(Invocation& inv) {
     const std::string path = output ? *output : "orvax-" + shortFamilyName(scene->family) + "." + extension;
     const ui::RenderOptions options{.scale = scale, .extendedRange = inv.has("extended-range"),
                                     .cornerRadius = widgetCornerRadius};
-    const std::string bytes = ui::render(scene->root, scene->size, format.value_or(ui::ImageFormat::png), options);
-    if (!writeFile(path, bytes)) return inv.failure("cannot write '" + path + "'");
+    const auto bytes = ui::render(scene->root, scene->size, format.value_or(ui::ImageFormat::png), options);
+    if (!bytes) return inv.failure(bytes.error());
+    if (!writeFile(path, *bytes)) return inv.failure("cannot write '" + path + "'");
     return exitOK;
 }
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ui::LayoutResult laid =
         ui::layout(orvax::OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry}, {170, 170},
                    ui::defaultTextMeasurer(), 1);
-    const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
-    if (raster.width != 170 || raster.height != 170) __builtin_trap();
+    const auto raster = ui::rasterize(laid.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
+    if (!raster || raster->width != 170 || raster->height != 170) __builtin_trap();
     return 0;
 }

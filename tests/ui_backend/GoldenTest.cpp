@@ -131,7 +131,7 @@ const Golden goldens[] = {
 };
 
 Raster draw(const Golden& g) {
-    return rasterize(layout(g.scene(), g.size, defaultTextMeasurer(), g.options.scale).displayList, g.options);
+    return rasterize(layout(g.scene(), g.size, defaultTextMeasurer(), g.options.scale).displayList, g.options).value();
 }
 
 std::filesystem::path goldenPath(const std::string& name) {
@@ -171,7 +171,7 @@ TEST(Golden, ScenesMatchTheirReferenceImages) {
         const Raster actual = draw(g);
         ASSERT_GT(actual.width, 0) << g.name;
         if (update && std::string(update) == "1") {
-            writeFile(goldenPath(g.name), encodePNG(actual));
+            writeFile(goldenPath(g.name), encodePNG(actual).value());
             continue;
         }
         const std::string stored = readFile(goldenPath(g.name));
@@ -192,8 +192,8 @@ TEST(Golden, ScenesMatchTheirReferenceImages) {
         if (over > budget) {
             const auto dir = std::filesystem::path(ORVAX_BINARY_DIR) / "golden-failures";
             writeFile(dir / (std::string(g.name) + "-expected.png"), stored);
-            writeFile(dir / (std::string(g.name) + "-actual.png"), encodePNG(actual));
-            writeFile(dir / (std::string(g.name) + "-diff.png"), encodePNG(diffImage(expected, actual)));
+            writeFile(dir / (std::string(g.name) + "-actual.png"), encodePNG(actual).value());
+            writeFile(dir / (std::string(g.name) + "-diff.png"), encodePNG(diffImage(expected, actual)).value());
             ADD_FAILURE() << g.name << ": " << over << " pixels differ by more than " << channelTolerance << " (worst " << worst
                           << ", budget " << budget << "); images in " << dir;
         }
@@ -202,14 +202,14 @@ TEST(Golden, ScenesMatchTheirReferenceImages) {
 
 TEST(Golden, ScenesRenderTheSameBytesTwiceAndInEveryFormat) {
     for (const auto& g : goldens) {
-        EXPECT_TRUE(render(g.scene(), g.size, ImageFormat::png, g.options) == render(g.scene(), g.size, ImageFormat::png, g.options))
+        EXPECT_TRUE(render(g.scene(), g.size, ImageFormat::png, g.options).value() == render(g.scene(), g.size, ImageFormat::png, g.options).value())
             << g.name;
-        const std::string svg = render(g.scene(), g.size, ImageFormat::svg, g.options);
+        const std::string svg = render(g.scene(), g.size, ImageFormat::svg, g.options).value();
         EXPECT_NE(svg.find("<svg"), std::string::npos) << g.name;
-        EXPECT_TRUE(svg == render(g.scene(), g.size, ImageFormat::svg, g.options)) << g.name;
-        const std::string pdf = render(g.scene(), g.size, ImageFormat::pdf, g.options);
+        EXPECT_TRUE(svg == render(g.scene(), g.size, ImageFormat::svg, g.options).value()) << g.name;
+        const std::string pdf = render(g.scene(), g.size, ImageFormat::pdf, g.options).value();
         EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << g.name;
-        EXPECT_TRUE(pdf == render(g.scene(), g.size, ImageFormat::pdf, g.options)) << g.name;
+        EXPECT_TRUE(pdf == render(g.scene(), g.size, ImageFormat::pdf, g.options).value()) << g.name;
     }
 }
 
@@ -235,7 +235,7 @@ TEST(Golden, PDFShowsWhatTheRasterShows) {
     for (const auto& g : goldens) {
         if (g.options.cornerRadius > 0) continue;  // the raster's transparent corners have no PDF counterpart
         const auto base = std::filesystem::path(ORVAX_BINARY_DIR) / (std::string("pdf-") + g.name);
-        writeFile(base.string() + ".pdf", render(g.scene(), g.size, ImageFormat::pdf, g.options));
+        writeFile(base.string() + ".pdf", render(g.scene(), g.size, ImageFormat::pdf, g.options).value());
         ASSERT_EQ(std::system(("pdftoppm -r 144 -singlefile " + base.string() + ".pdf " + base.string()).c_str()), 0);
         const Raster fromPdf = readPPM(base.string() + ".ppm"), raster = draw(g);
         ASSERT_EQ(fromPdf.width, raster.width) << g.name;
@@ -261,7 +261,7 @@ TEST(Golden, PDFShowsWhatTheRasterShows) {
 TEST(Golden, ExtendedRangeBrightensOnlyWhenAsked) {
     const View lamp = Rectangle().fill(boost(Color::sRGB(0.5, 0.25, 0.1), 1.6));
     for (bool extended : {false, true}) {
-        const Raster r = rasterize(layout(lamp, {4, 4}, defaultTextMeasurer()).displayList, {.scale = 1, .extendedRange = extended});
+        const Raster r = rasterize(layout(lamp, {4, 4}, defaultTextMeasurer()).displayList, {.scale = 1, .extendedRange = extended}).value();
         const auto p = pixel(r, 2, 2);
         if (!extended) {
             EXPECT_NEAR(p.r, 0.5 * 255, 1);
@@ -280,8 +280,8 @@ TEST(Golden, UnknownSymbolNamesTakeNoSpaceAndDrawNothing) {
     const auto a = layout(withUnknown, {40, 20}, defaultTextMeasurer());
     const auto b = layout(plain, {40, 20}, defaultTextMeasurer());
     EXPECT_EQ(a.displayList.items.size(), b.displayList.items.size());
-    EXPECT_TRUE(rasterize(a.displayList, {}).data == rasterize(b.displayList, {}).data);
-    EXPECT_FALSE(render(Image("missing"), {20, 20}, ImageFormat::png, {}).empty());
+    EXPECT_TRUE(rasterize(a.displayList, {}).value().data == rasterize(b.displayList, {}).value().data);
+    EXPECT_FALSE(render(Image("missing"), {20, 20}, ImageFormat::png, {}).value().empty());
 }
 
 }  // namespace

@@ -490,6 +490,11 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
         explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
         ~Saved() { cairo_restore(cr); }
     } saved(cr);
+    const bool hasText = std::ranges::any_of(list.items, [](const DisplayItem& i) { return std::holds_alternative<TextItem>(i.content); });
+    if (hasText && backend::textEngine().fontFiles().empty())
+        return std::unexpected(std::string("no font to draw text with: neither ") + std::string(backend::primaryFamily) +
+                               " nor " + std::string(backend::fallbackFamily) +
+                               " was found (install fonts-jetbrains-mono and fonts-dejavu-core, or set ORVAX_FONT_DIR)");
     if (scale != 1) cairo_scale(cr, scale, scale);
     const cairo_status_t status =
         Painter(cr, deviceResolution(cr), list.size, options.extendedRange).draw(list, options.cornerRadius);

@@ -442,6 +442,7 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     }
     return CAIRO_STATUS_SUCCESS;
 }
+
 // Cairo numbers SVG surfaces and images with process-wide counters; renumbering them in order
 // of appearance makes the same drawing give the same bytes every time.
 std::string renumberSvgIds(const std::string& svg) {
@@ -484,21 +485,27 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
     // Checked here: a bad scale would put the caller's context into an error state for good.
     if (!(scale > 0) || !std::isfinite(scale) || scale > coordinateLimit)
         return std::unexpected(foundation::format("the scale %g is not a positive finite number", scale));
-    // The caller's state comes back even when drawing throws (out of memory in a mask).
-    struct Saved {
-        cairo_t* cr;
-        explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
-        ~Saved() { cairo_restore(cr); }
-    } saved(cr);
-    const bool hasText = std::ranges::any_of(list.items, [](const DisplayItem& i) { return std::holds_alternative<TextItem>(i.content); });
-    if (hasText && backend::textEngine().fontFiles().empty())
-        return std::unexpected(std::string("no font to draw text with: neither ") + std::string(backend::primaryFamily) +
-                               " nor " + std::string(backend::fallbackFamily) +
-                               " was found (install fonts-jetbrains-mono and fonts-dejavu-core, or set ORVAX_FONT_DIR)");
-    if (scale != 1) cairo_scale(cr, scale, scale);
-    const cairo_status_t status =
-        Painter(cr, deviceResolution(cr), list.size, options.extendedRange).draw(list, options.cornerRadius);
-    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
+    // Text without any of our fonts would come out as boxes: a wrong picture, not a fallback.
+    const auto isText = [](const DisplayItem& i) { return std::holds_alternative<TextItem>(i.content); };
+    try {
+        if (std::ranges::any_of(list.items, isText) && backend::textEngine().fontFiles().empty())
+            return std::unexpected(foundation::format(
+                "no font to draw text with: neither %s nor %s was found (install fonts-jetbrains-mono and "
+                "fonts-dejavu-core, or set ORVAX_FONT_DIR)",
+                std::string(backend::primaryFamily).c_str(), std::string(backend::fallbackFamily).c_str()));
+        // The caller's state comes back however drawing ends.
+        struct Saved {
+            cairo_t* cr;
+            explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
+            ~Saved() { cairo_restore(cr); }
+        } saved(cr);
+        if (scale != 1) cairo_scale(cr, scale, scale);
+        const cairo_status_t status =
+            Painter(cr, deviceResolution(cr), list.size, options.extendedRange).draw(list, options.cornerRadius);
+        if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
+    } catch (const std::bad_alloc&) {  // a mask, an angular image, the text engine's caches
+        return std::unexpected("out of memory");
+    }
     return {};
 }
 

@@ -59,7 +59,8 @@ Size sizeThatFits(const View& view, ProposedSize proposal, const TextMeasurer& m
 // The placed tree as JSON: {"type", "frame": {x, y, w, h}, "text"?, "children": [...]}.
 std::string toJSON(const PlacedNode& node);
 
-// Every button action in the tree, in drawing order, so a host can call them.
+// Every button action in the tree as declared, in drawing order. Content that geometry readers
+// build during layout is not in it: LayoutResult::buttons has every placed button.
 std::vector<std::function<void()>> buttonActions(const View& root);
 
 }  // namespace ui

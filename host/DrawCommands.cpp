@@ -82,9 +82,9 @@ std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Requ
     if (format == ui::ImageFormat::png)
         if (const auto problem = rasterProblem(scene.size, scale)) return std::unexpected(DrawFailure{exitUsage, *problem});
     const ui::RenderOptions options{.scale = scale, .extendedRange = r.extendedRange, .cornerRadius = widgetCornerRadius};
-    std::string bytes = ui::render(scene.root, scene.size, format, options);
-    if (bytes.empty()) return std::unexpected(DrawFailure{exitFailure, "nothing was drawn"});
-    return bytes;
+    auto bytes = ui::render(scene.root, scene.size, format, options);
+    if (!bytes) return std::unexpected(DrawFailure{exitFailure, bytes.error()});
+    return std::move(*bytes);
 }
 
 namespace {

@@ -38,12 +38,19 @@ struct DrawState {
     std::vector<Shadow> shadows;
 };
 
+// Walks the placed tree in drawing order, resolving drawn leaves into display items and buttons
+// into hit regions.
 class Painter {
 public:
-    Painter(DisplayList& list, double pixel) : list_(list), pixel_(pixel) {}
+    Painter(DisplayList& list, std::vector<HitRegion>& buttons, double pixel)
+        : list_(list), buttons_(buttons), pixel_(pixel) {}
 
     void paint(const LNode* n, DrawState state) {
         switch (n->kind) {
+            case Kind::button:
+                if (n->button && n->button->action && state.opacity > 0)
+                    buttons_.push_back({n->frame, state.transform, n->button->action});
+                break;
             case Kind::text:
                 if (!blank(n->measured)) text(n->measured, n->textStyle, snapped(n->frame, pixel_), n->foreground, state);
                 return;
@@ -130,6 +137,7 @@ private:
     }
 
     DisplayList& list_;
+    std::vector<HitRegion>& buttons_;
     double pixel_;
 };
 
@@ -232,8 +240,23 @@ LayoutResult layout(const View& root, Size size, const TextMeasurer& measurer, d
     LayoutResult result;
     result.tree = placedTree(top);
     result.displayList.size = size;
-    Painter(result.displayList, engine.pixel()).paint(top, {});
+    Painter(result.displayList, result.buttons, engine.pixel()).paint(top, {});
     return result;
+}
+
+bool HitRegion::contains(Point p) const {
+    // Back through the transform: solve transform.apply(q) = p for q.
+    const double det = transform.xx * transform.yy - transform.xy * transform.yx;
+    if (!(std::abs(det) > 1e-12) || !std::isfinite(det)) return false;
+    const double dx = p.x - transform.x0, dy = p.y - transform.y0;
+    const Point q{(transform.yy * dx - transform.xy * dy) / det, (transform.xx * dy - transform.yx * dx) / det};
+    return q.x >= frame.minX() && q.x < frame.maxX() && q.y >= frame.minY() && q.y < frame.maxY();
+}
+
+const HitRegion* LayoutResult::hitTest(Point p) const {
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        if (it->contains(p)) return &*it;
+    return nullptr;
 }
 
 Size sizeThatFits(const View& view, ProposedSize proposal, const TextMeasurer& measurer) {

@@ -26,9 +26,26 @@ struct PlacedNode {
     std::optional<std::string> help;        // help: its text
 };
 
+// A placed Button: where it takes clicks and what a click does. `frame` is in the coordinates
+// before `transform` (its rotations), as display items are.
+struct HitRegion {
+    Rect frame;
+    Transform transform;
+    std::function<void()> action;
+
+    bool contains(Point p) const;  // p in root coordinates
+};
+
 struct LayoutResult {
     PlacedNode tree;
     DisplayList displayList;
+    // Every Button wherever it stands (stacks, overlays, backgrounds, geometry readers' content),
+    // in drawing order: a later region is on top of an earlier one. Invisible buttons (opacity 0)
+    // take no clicks and are left out.
+    std::vector<HitRegion> buttons;
+
+    // The topmost button at `p` (root coordinates), or none.
+    const HitRegion* hitTest(Point p) const;
 };
 
 // Proposes `size` to the root, centres the answer in it, places everything and resolves the
@@ -42,7 +59,8 @@ Size sizeThatFits(const View& view, ProposedSize proposal, const TextMeasurer& m
 // The placed tree as JSON: {"type", "frame": {x, y, w, h}, "text"?, "children": [...]}.
 std::string toJSON(const PlacedNode& node);
 
-// Every button action in the tree, in drawing order, so a host can call them.
+// Every button action in the tree as declared, in drawing order. Content that geometry readers
+// build during layout is not in it: LayoutResult::buttons has every placed button.
 std::vector<std::function<void()>> buttonActions(const View& root);
 
 }  // namespace ui

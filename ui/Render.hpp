@@ -1,6 +1,7 @@
 #pragma once
-// Drawing display lists with Cairo: raster (PNG) and vector (SVG, PDF) output.
+// Drawing display lists with Cairo: into a caller's context, raster (PNG) and vector (SVG, PDF).
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,13 @@
 #include "ui/Text.hpp"
 #include "ui/View.hpp"
 
+// Cairo's context, declared as cairo.h does, so callers need not include Cairo.
+typedef struct _cairo cairo_t;
+
 namespace ui {
 
 struct RenderOptions {
-    double scale = 2;            // device pixels per point (raster only)
+    double scale = 2;            // device pixels per point (raster); for draw(): applied to the context
     bool extendedRange = false;  // apply boost factors (see ui::boost)
     double cornerRadius = 0;     // > 0: clip to a rounded rectangle of the whole size
 };
@@ -24,15 +28,29 @@ struct Raster {
     std::vector<std::uint8_t> data;
 };
 
+// A result, or why there is none ("a 0x0 pixel image: the scale is too small", "cairo: out of
+// memory"). No render path hands back an empty image as if it had succeeded.
+template <class T>
+using RenderResult = std::expected<T, std::string>;
+
 // The process-wide Pango measurer over our private font set.
 const TextMeasurer& defaultTextMeasurer();
 
-Raster rasterize(const DisplayList& list, const RenderOptions& options);
+// Draws `list` into `cr`, which the caller owns: cr's state is saved and restored, and its current
+// user space (times options.scale; pass 1 when cr already maps points to its device) is the
+// list's point space. Blurred shadows and angular gradients are computed at cr's device
+// resolution (at least 2 pixels per point on vector surfaces). Fails when cr is or ends up in an
+// error state.
+RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOptions& options);
+
+// The list at options.scale on a transparent canvas of its size rounded up to whole pixels.
+RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options);
 // PNG through libpng at compression level 1 with the Up filter; RGB when fully opaque.
-std::string encodePNG(const Raster& raster);
-std::string renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options);
+RenderResult<std::string> encodePNG(const Raster& raster);
+// SVG or PDF of the list's size in points (options.scale is not used).
+RenderResult<std::string> renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options);
 
 // Lays out `root` in `size` with the default measurer and encodes it in `format`.
-std::string render(const View& root, Size size, ImageFormat format, const RenderOptions& options);
+RenderResult<std::string> render(const View& root, Size size, ImageFormat format, const RenderOptions& options);
 
 }  // namespace ui

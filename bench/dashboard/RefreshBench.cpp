@@ -38,13 +38,13 @@ ui::Raster refresh(const Fixture& f) {
     OrvaxProvider(f.platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
     const ui::LayoutResult laid = ui::layout(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry},
                                              {170, 170}, ui::defaultTextMeasurer());
-    return ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22});
+    return ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22}).value();
 }
 
 void BM_SmallRefreshToPNG(benchmark::State& state) {
     const Fixture f;
     for (auto _ : state) {
-        const std::string png = ui::encodePNG(refresh(f));
+        const std::string png = ui::encodePNG(refresh(f)).value();
         benchmark::DoNotOptimize(png.data());
     }
 }
@@ -89,7 +89,7 @@ void BM_StageRaster(benchmark::State& state) {
     const Fixture f;
     const ui::LayoutResult laid = smallLayout(timelineEntry(f));
     for (auto _ : state) {
-        const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22});
+        const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22}).value();
         benchmark::DoNotOptimize(raster.data.data());
     }
 }
@@ -99,7 +99,7 @@ void BM_StagePNG(benchmark::State& state) {
     const Fixture f;
     const ui::Raster raster = refresh(f);
     for (auto _ : state) {
-        const std::string png = ui::encodePNG(raster);
+        const std::string png = ui::encodePNG(raster).value();
         benchmark::DoNotOptimize(png.data());
     }
 }

@@ -114,11 +114,11 @@ BENCHMARK(BM_FloorCairoPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BM_EncodePNG(benchmark::State& state) {
     DisplayList list = scene();
     if (state.range(1) == 0) list.items.erase(list.items.begin());  // drop the backdrop: translucent, RGBA
-    const Raster r = rasterize(list, {.scale = static_cast<double>(state.range(0))});
+    const Raster r = rasterize(list, {.scale = static_cast<double>(state.range(0))}).value();
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto png = encodePNG(r);
-        bytes = png.size();
+        bytes = png.value().size();
         benchmark::DoNotOptimize(png);
     }
     state.counters["bytes"] = static_cast<double>(bytes);

@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ui::Size display = host::displaySize(family);
     const ui::LayoutResult laid =
         ui::layout(orvax::OrvaxWidgetView{.family = family, .entry = entry}, display, ui::defaultTextMeasurer(), 1);
-    const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
-    if (raster.width != static_cast<int>(std::ceil(display.width)) || raster.height != static_cast<int>(std::ceil(display.height)))
+    const auto raster = ui::rasterize(laid.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
+    if (!raster || raster->width != static_cast<int>(std::ceil(display.width)) ||
+        raster->height != static_cast<int>(std::ceil(display.height)))
         __builtin_trap();
     return 0;
 }

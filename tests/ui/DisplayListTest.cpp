@@ -162,6 +162,62 @@ TEST(Buttons, ActionsInDrawingOrder) {
     EXPECT_EQ(calls, (std::vector<int>{1, 0, 2}));
 }
 
+// Every button is a hit region wherever it stands; a click goes to the topmost one at the point.
+TEST(Buttons, HitRegionsRouteAClickToTheTopmostButton) {
+    std::vector<int> calls;
+    const auto box = [](double w, double h) { return View(red).frame({.width = w, .height = h}); };
+    const auto button = [&calls](int id, const View& label) { return Button([&calls, id] { calls.push_back(id); }, label); };
+    const View scene =
+        HStack(VerticalAlignment::top, 0,
+               {
+                   // x 0..40: button 1, with button 2 (10x10) nested in its label's overlay.
+                   button(1, box(40, 40).overlay(button(2, box(10, 10)), Alignment::topLeading())),
+                   // x 40..100: a geometry reader whose content is button 3, half the reader's width.
+                   GeometryReader([&](Size s) { return button(3, box(s.width / 2, s.height)); })
+                       .frame({.width = 60, .height = 40}),
+                   // x 100..140: button 4 in the background, button 5 (20x20, centred) in the overlay.
+                   box(40, 40).background(button(4, box(40, 40))).overlay(button(5, box(20, 20))),
+                   // x 140..160: an invisible button.
+                   button(6, box(20, 20)).opacity(0),
+                   // x 160..200, y 0..10, turned upright about its centre: x 175..185, y -15..25.
+                   button(7, box(40, 10)).rotationEffect(Angle::degrees(90)),
+               })
+            .frame({.width = 200, .height = 100, .alignment = Alignment::topLeading()});
+    const LayoutResult r = layout(scene, {200, 100}, measurer);
+
+    struct Case {
+        Point at;
+        int expected;  // 0: no button there
+    };
+    const Case cases[] = {
+        {{5, 5}, 2},     {{30, 30}, 1},  {{0, 0}, 2},                    // nested: the inner one is on top
+        {{45, 10}, 3},   {{85, 10}, 0},                                  // the reader's content, and beside it
+        {{105, 5}, 4},   {{120, 20}, 5}, {{139.5, 39.5}, 4},             // overlay over background
+        {{150, 10}, 0},                                                  // opacity 0 takes no clicks
+        {{180, 20}, 7},  {{165, 5}, 0},                                  // rotated with its view
+        {{5, 60}, 0},    {{-1, 5}, 0},   {{250, 5}, 0}, {{NAN, 5}, 0},   // outside every button
+    };
+    for (const Case& c : cases) {
+        const HitRegion* hit = r.hitTest(c.at);
+        if (c.expected == 0) {
+            EXPECT_EQ(hit, nullptr) << "(" << c.at.x << ", " << c.at.y << ")";
+            continue;
+        }
+        ASSERT_NE(hit, nullptr) << "(" << c.at.x << ", " << c.at.y << ")";
+        calls.clear();
+        hit->action();
+        EXPECT_EQ(calls, std::vector<int>{c.expected}) << "(" << c.at.x << ", " << c.at.y << ")";
+    }
+
+    // Frames in root coordinates, regions in drawing order.
+    calls.clear();
+    for (const HitRegion& h : r.buttons) h.action();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 4, 5, 7}));
+    ASSERT_EQ(r.buttons.size(), 6u);
+    EXPECT_EQ(r.buttons[2].frame, (Rect{{40, 0}, {30, 40}}));
+    EXPECT_EQ(r.buttons[4].frame, (Rect{{110, 10}, {20, 20}}));
+}
+
 TEST(Symbols, ImagesAndLabels) {
     const auto known = symbol("xmark", 20, FontWeight::regular);
     if (!known) GTEST_SKIP() << "no drawing for xmark";

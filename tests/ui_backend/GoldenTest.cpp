@@ -126,27 +126,27 @@ const Golden goldens[] = {
 };
 
 Raster draw(const Golden& g) {
-    return rasterize(layout(g.scene(), g.size, defaultTextMeasurer(), g.options.scale).displayList, g.options);
+    return rasterize(layout(g.scene(), g.size, defaultTextMeasurer(), g.options.scale).displayList, g.options).value();
 }
 
 TEST(Golden, ScenesMatchTheirReferenceImages) {
     for (const auto& g : goldens) {
         const Raster actual = draw(g);
         ASSERT_GT(actual.width, 0) << g.name;
-        EXPECT_TRUE(orvax::test::matchesGolden(encodePNG(actual), std::string("ui/") + g.name));
+        EXPECT_TRUE(orvax::test::matchesGolden(encodePNG(actual).value(), std::string("ui/") + g.name));
     }
 }
 
 TEST(Golden, ScenesRenderTheSameBytesTwiceAndInEveryFormat) {
     for (const auto& g : goldens) {
-        EXPECT_TRUE(render(g.scene(), g.size, ImageFormat::png, g.options) == render(g.scene(), g.size, ImageFormat::png, g.options))
+        EXPECT_TRUE(render(g.scene(), g.size, ImageFormat::png, g.options).value() == render(g.scene(), g.size, ImageFormat::png, g.options).value())
             << g.name;
-        const std::string svg = render(g.scene(), g.size, ImageFormat::svg, g.options);
+        const std::string svg = render(g.scene(), g.size, ImageFormat::svg, g.options).value();
         EXPECT_NE(svg.find("<svg"), std::string::npos) << g.name;
-        EXPECT_TRUE(svg == render(g.scene(), g.size, ImageFormat::svg, g.options)) << g.name;
-        const std::string pdf = render(g.scene(), g.size, ImageFormat::pdf, g.options);
+        EXPECT_TRUE(svg == render(g.scene(), g.size, ImageFormat::svg, g.options).value()) << g.name;
+        const std::string pdf = render(g.scene(), g.size, ImageFormat::pdf, g.options).value();
         EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << g.name;
-        EXPECT_TRUE(pdf == render(g.scene(), g.size, ImageFormat::pdf, g.options)) << g.name;
+        EXPECT_TRUE(pdf == render(g.scene(), g.size, ImageFormat::pdf, g.options).value()) << g.name;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(Golden, PDFShowsWhatTheRasterShows) {
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) not installed";
     for (const auto& g : goldens) {
         if (g.options.cornerRadius > 0) continue;  // the raster's transparent corners have no PDF counterpart
-        const auto fromPdf = testing_ui::rasterizePDF(render(g.scene(), g.size, ImageFormat::pdf, g.options), 144);
+        const auto fromPdf = testing_ui::rasterizePDF(render(g.scene(), g.size, ImageFormat::pdf, g.options).value(), 144);
         ASSERT_TRUE(fromPdf) << g.name;
         const Raster raster = draw(g);
         ASSERT_EQ(fromPdf->width, raster.width) << g.name;
@@ -180,7 +180,7 @@ TEST(Golden, PDFShowsWhatTheRasterShows) {
 TEST(Golden, ExtendedRangeBrightensOnlyWhenAsked) {
     const View lamp = Rectangle().fill(boost(Color::sRGB(0.5, 0.25, 0.1), 1.6));
     for (bool extended : {false, true}) {
-        const Raster r = rasterize(layout(lamp, {4, 4}, defaultTextMeasurer()).displayList, {.scale = 1, .extendedRange = extended});
+        const Raster r = rasterize(layout(lamp, {4, 4}, defaultTextMeasurer()).displayList, {.scale = 1, .extendedRange = extended}).value();
         const auto p = pixel(r, 2, 2);
         if (!extended) {
             EXPECT_NEAR(p.r, 0.5 * 255, 1);
@@ -199,8 +199,8 @@ TEST(Golden, UnknownSymbolNamesTakeNoSpaceAndDrawNothing) {
     const auto a = layout(withUnknown, {40, 20}, defaultTextMeasurer());
     const auto b = layout(plain, {40, 20}, defaultTextMeasurer());
     EXPECT_EQ(a.displayList.items.size(), b.displayList.items.size());
-    EXPECT_TRUE(rasterize(a.displayList, {}).data == rasterize(b.displayList, {}).data);
-    EXPECT_FALSE(render(Image("missing"), {20, 20}, ImageFormat::png, {}).empty());
+    EXPECT_TRUE(rasterize(a.displayList, {}).value().data == rasterize(b.displayList, {}).value().data);
+    EXPECT_FALSE(render(Image("missing"), {20, 20}, ImageFormat::png, {}).value().empty());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(Gradient, LinearFadeToClearMatchesStraightAlphaInterpolation) {
     // White at the top to clear at the bottom of a 100-pt square.
     auto item = fill(rectPath({{0, 0}, {100, 100}}), ui::LinearGradient{{{Color::white(), Color::clear()}}, {0.5, 0}, {0.5, 1}},
                      {{0, 0}, {100, 100}});
-    auto r = ui::rasterize({{100, 100}, {item}}, {.scale = 1});
+    auto r = ui::rasterize({{100, 100}, {item}}, {.scale = 1}).value();
     for (int y : {10, 30, 50, 70, 90}) {
         const double t = (y + 0.5) / 100, a = 1 - t;
         auto p = pixel(r, 50, y);
@@ -65,7 +65,7 @@ TEST(Gradient, LinearFadeToClearMatchesStraightAlphaInterpolation) {
 TEST(Gradient, RadialIsCircularInPointsWhateverTheFrame) {
     auto item = fill(rectPath({{0, 0}, {200, 50}}), ui::RadialGradient{{{red, blue}}, ui::UnitPoint::center(), 0, 20},
                      {{0, 0}, {200, 50}});
-    auto r = ui::rasterize({{200, 50}, {item}}, {.scale = 1});
+    auto r = ui::rasterize({{200, 50}, {item}}, {.scale = 1}).value();
     EXPECT_GT(pixel(r, 100, 25).r, 240);
     EXPECT_GT(pixel(r, 130, 25).b, 250) << "30 pt right of the centre is past the end radius";
     EXPECT_NEAR(pixel(r, 110, 25).r, 255 * 0.5, 8);
@@ -104,25 +104,25 @@ void expectProbes(const ui::Raster& r, double scale, const AngularProbe* probes,
 }
 
 TEST(Gradient, AngularColoursAtStartMiddleEndAndInTheGap) {
-    auto r = ui::rasterize(angularSquare(0, 180), {.scale = 2});
+    auto r = ui::rasterize(angularSquare(0, 180), {.scale = 2}).value();
     expectProbes(r, 2, halfSweep, std::size(halfSweep), 12);
     // A full turn from 12 o'clock: start red, half way (6 o'clock) green, just before the end blue.
     const AngularProbe full[] = {{-88, red}, {90, green}, {-92, blue}};
-    expectProbes(ui::rasterize(angularSquare(-90, 270), {.scale = 2}), 2, full, std::size(full), 12);
+    expectProbes(ui::rasterize(angularSquare(-90, 270), {.scale = 2}).value(), 2, full, std::size(full), 12);
 }
 
 TEST(Gradient, AngularTurnsWithTheItemTransform) {
     auto list = angularSquare(0, 180);
     list.items[0].transform = {0, 1, -1, 0, 100, 0};  // a quarter turn clockwise about the centre
     const AngularProbe turned[] = {{93, red}, {180, green}, {267, blue}, {10, red}};
-    expectProbes(ui::rasterize(list, {.scale = 1}), 1, turned, std::size(turned), 12);
+    expectProbes(ui::rasterize(list, {.scale = 1}).value(), 1, turned, std::size(turned), 12);
 }
 
 TEST(Gradient, AngularSurvivesIntoPDFAndSVG) {
     const auto list = angularSquare(0, 180);
-    const std::string svg = ui::renderVector(list, ui::ImageFormat::svg, {});
+    const std::string svg = ui::renderVector(list, ui::ImageFormat::svg, {}).value();
     EXPECT_NE(svg.find("<image"), std::string::npos) << "the sweep is carried as an image";
-    const std::string pdf = ui::renderVector(list, ui::ImageFormat::pdf, {});
+    const std::string pdf = ui::renderVector(list, ui::ImageFormat::pdf, {}).value();
     ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) not installed";
     const auto fromPdf = rasterizePDF(pdf, 144);
@@ -149,7 +149,7 @@ TEST(Gradient, OpacityAppliesToEveryKindOfStyle) {
             auto item = fill(rectPath(frame), style, frame);
             item.opacity = opacity;
             item.shadows = {{Color::black(), 1, 40, 0}};
-            auto r = ui::rasterize({{80, 40}, {item}}, {.scale = 1});
+            auto r = ui::rasterize({{80, 40}, {item}}, {.scale = 1}).value();
             EXPECT_NEAR(pixel(r, 30, 12).a, 255 * opacity, 1) << style.index() << " at " << opacity;
             EXPECT_NEAR(pixel(r, 30, 12).r, 255 * opacity, 1) << style.index() << " at " << opacity;
             EXPECT_NEAR(pixel(r, 60, 20).a, 255 * opacity, 1) << "its shadow";

@@ -29,7 +29,7 @@ int inkPixels(const ui::Symbol& s) {
         std::get<ui::FillItem>(item.content).evenOdd = part.evenOdd;
         list.items.push_back(item);
     }
-    auto r = ui::rasterize(list, {.scale = 1});
+    auto r = ui::rasterize(list, {.scale = 1}).value();
     int n = 0;
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) n += pixel(r, x, y).a > 128;

@@ -191,7 +191,7 @@ TEST(OrvaxWidgetView, AbsurdSnapshotsStillRender) {
                 const ui::Size size = host::displaySize(family);
                 const auto r = laidOut(family, entryOf(s, offline), size);
                 EXPECT_EQ(all(r.tree, "OrvaxView").size(), 1u);
-                const ui::Raster raster = ui::rasterize(r.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22});
+                const ui::Raster raster = ui::rasterize(r.displayList, {.scale = 1, .extendedRange = true, .cornerRadius = 22}).value();
                 EXPECT_EQ(raster.width, static_cast<int>(std::ceil(size.width)));
                 EXPECT_EQ(raster.height, static_cast<int>(std::ceil(size.height)));
             }

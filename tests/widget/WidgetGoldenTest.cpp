@@ -55,7 +55,8 @@ TEST_P(WidgetGolden, SmallWidgetMatchesItsReference) {
     ASSERT_EQ(entry.offline, age > 180);
     const std::string png = ui::render(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry},
                                        {170, 170}, ui::ImageFormat::png,
-                                       {.scale = 2, .extendedRange = false, .cornerRadius = 22});
+                                       {.scale = 2, .extendedRange = false, .cornerRadius = 22})
+                                .value();
     EXPECT_TRUE(test::matchesGolden(png, std::string("widget/") + name));
 }
 

@@ -2,26 +2,54 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "foundation/Format.hpp"
 #include "ui/Render.hpp"
 
 namespace ui {
 namespace {
 
+// libpng's message for the failure, kept until writePNG returns.
+struct PngError {
+    char message[200] = "";
+};
+
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
+    bool failed = false;
+    try {
+        out->append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        failed = true;
+    }
+    // Outside the handler: png_error leaves by longjmp.
+    if (failed) png_error(png, "out of memory");
 }
 
 void flushNothing(png_structp) {}
 
+[[noreturn]] void recordError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    std::snprintf(error->message, sizeof error->message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
 // Kept free of C++ objects with destructors, since libpng reports errors by longjmp.
-bool writePNG(std::string* out, const std::uint8_t* rows, int width, int height, std::size_t rowBytes, bool alpha) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+bool writePNG(std::string* out, PngError* error, const std::uint8_t* rows, int width, int height, std::size_t rowBytes,
+              bool alpha) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, recordError, ignoreWarning);
+    if (!png) {
+        std::snprintf(error->message, sizeof error->message, "out of memory");
+        return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
+        if (!info) std::snprintf(error->message, sizeof error->message, "out of memory");
         png_destroy_write_struct(&png, &info);
         return false;
     }
@@ -41,10 +69,13 @@ bool writePNG(std::string* out, const std::uint8_t* rows, int width, int height,
 
 }  // namespace
 
-std::string encodePNG(const Raster& raster) {
-    if (raster.width <= 0 || raster.height <= 0 || raster.stride < raster.width * 4 ||
+RenderResult<std::string> encodePNG(const Raster& raster) {
+    if (raster.width <= 0 || raster.height <= 0)
+        return std::unexpected(foundation::format("a %dx%d pixel image: nothing to encode", raster.width, raster.height));
+    if (raster.stride / 4 < raster.width ||
         raster.data.size() < static_cast<std::size_t>(raster.stride) * static_cast<std::size_t>(raster.height))
-        return {};
+        return std::unexpected(foundation::format("a %dx%d pixel image whose rows of %d bytes do not fit its %zu bytes",
+                                                  raster.width, raster.height, raster.stride, raster.data.size()));
     const auto w = static_cast<std::size_t>(raster.width), h = static_cast<std::size_t>(raster.height);
     auto pixel = [&](std::size_t x, std::size_t y) {
         std::uint32_t v;
@@ -59,7 +90,12 @@ std::string encodePNG(const Raster& raster) {
                 break;
             }
     const std::size_t channels = opaque ? 3 : 4;
-    std::vector<std::uint8_t> rows(w * h * channels);
+    std::vector<std::uint8_t> rows;
+    try {
+        rows.resize(w * h * channels);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(foundation::format("a %dx%d pixel image: out of memory", raster.width, raster.height));
+    }
     std::uint8_t* o = rows.data();
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
@@ -89,7 +125,9 @@ std::string encodePNG(const Raster& raster) {
     }
     std::string out;
     out.reserve(rows.size() / 4);
-    if (!writePNG(&out, rows.data(), raster.width, raster.height, w * channels, !opaque)) return {};
+    PngError error;
+    if (!writePNG(&out, &error, rows.data(), raster.width, raster.height, w * channels, !opaque))
+        return std::unexpected(std::string("libpng: ") + error.message);
     return out;
 }
 

@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <new>
 #include <numbers>
 #include <optional>
 
+#include "foundation/Format.hpp"
 #include "ui/backend/Blur.hpp"
 #include "ui/backend/Gradients.hpp"
 #include "ui/backend/TextEngine.hpp"
@@ -29,6 +31,8 @@ constexpr double maxSigmaPixels = 256;
 // Mask and angular-image resolution for vector output (pixels per point).
 constexpr double vectorPixelScale = 2;
 constexpr int maxRasterSide = 32767;  // Cairo's image surface limit
+// Highest mask resolution a caller's context gets: bounds the memory a shadow may take.
+constexpr double maxPixelScale = 64;
 
 bool finite(double v) { return std::isfinite(v) && std::abs(v) < coordinateLimit; }
 bool finite(Point p) { return finite(p.x) && finite(p.y); }
@@ -126,10 +130,9 @@ Rect textInkBox(const TextItem& t) {
 
 class Painter {
 public:
-    // baseScale: device units per point of the target; pixelScale: resolution of masks and
-    // angular images (equal to baseScale for raster output, so they land on whole pixels).
-    Painter(cairo_t* cr, double baseScale, double pixelScale, Size canvas, bool extendedRange)
-        : cr_(cr), baseScale_(baseScale), pixelScale_(pixelScale), extendedRange_(extendedRange),
+    // pixelScale: mask and angular-image pixels per point of the list (cr's device resolution).
+    Painter(cairo_t* cr, double pixelScale, Size canvas, bool extendedRange)
+        : cr_(cr), pixelScale_(pixelScale), extendedRange_(extendedRange),
           canvas_{0, 0, static_cast<int>(std::ceil(canvas.width * pixelScale - 1e-6)),
                   static_cast<int>(std::ceil(canvas.height * pixelScale - 1e-6))},
           text_(backend::textEngine()) {}
@@ -139,8 +142,10 @@ public:
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
-    void draw(const DisplayList& list, double cornerRadius) {
-        cairo_save(cr_);
+    // Draws with cr's current user space as the list's point space. Returns the first failure of
+    // cr or of a surface made on the way (masks, angular images).
+    cairo_status_t draw(const DisplayList& list, double cornerRadius) {
+        cairo_get_matrix(cr_, &root_);
         if (cornerRadius > 0 && std::isfinite(cornerRadius)) {
             const double w = list.size.width, h = list.size.height;
             const double r = std::min({cornerRadius, w / 2, h / 2});
@@ -154,9 +159,9 @@ public:
         }
         for (const auto& item : list.items) {
             drawItem(item);
-            if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) break;
+            if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS || failure_ != CAIRO_STATUS_SUCCESS) break;
         }
-        cairo_restore(cr_);
+        return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_;
     }
 
 private:
@@ -176,7 +181,7 @@ private:
         cairo_restore(cr_);
     }
 
-    // The item's device box in mask pixels, not clipped to the canvas (a shadow may reach in).
+    // The item's box in mask pixels, not clipped to the canvas (a shadow may reach in).
     std::optional<PixelRect> bounds(const DisplayItem& item) {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         if (const auto* f = std::get_if<FillItem>(&item.content)) {
@@ -194,12 +199,12 @@ private:
         cairo_new_path(cr_);
         if (!(x2 > x1) || !(y2 > y1)) return std::nullopt;
         double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-        for (auto [x, y] : {std::pair{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}}) {
-            cairo_user_to_device(cr_, &x, &y);
-            lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y);
-            hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
+        for (Point corner : {Point{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}}) {
+            const Point p = item.transform.apply(corner);  // the list's point space
+            lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+            hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
         }
-        const double k = pixelScale_ / baseScale_, limit = 1e7;
+        const double k = pixelScale_, limit = 1e7;
         auto px = [&](double v, bool up) {
             return static_cast<int>(std::clamp(up ? std::ceil(v * k) : std::floor(v * k), -limit, limit));
         };
@@ -267,6 +272,12 @@ private:
                                  transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
         auto img = backend::angularImage(stops, center, start, end, toPixels, area.x0, area.y0, area.width(), area.height());
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            failure_ = cairo_surface_status(surface);
+            cairo_surface_destroy(surface);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            return;
+        }
         cairo_surface_flush(surface);
         unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
@@ -346,6 +357,7 @@ private:
         if (area.empty()) return;
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width(), area.height());
         if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            failure_ = cairo_surface_status(mask);
             cairo_surface_destroy(mask);
             return;
         }
@@ -355,6 +367,7 @@ private:
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(mc, &m);
         paint(mc, item, box, 1);
+        if (cairo_status(mc) != CAIRO_STATUS_SUCCESS) failure_ = cairo_status(mc);
         cairo_destroy(mc);
         cairo_surface_flush(mask);
         backend::blurAlpha(cairo_image_surface_get_data(mask), area.width(), area.height(),
@@ -362,8 +375,8 @@ private:
         cairo_surface_mark_dirty(mask);
 
         cairo_save(cr_);
-        cairo_identity_matrix(cr_);
-        cairo_scale(cr_, baseScale_ / pixelScale_, baseScale_ / pixelScale_);
+        cairo_set_matrix(cr_, &root_);
+        cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
         auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
         cairo_set_source_rgba(cr_, ch(c.red), ch(c.green), ch(c.blue), alpha);
         cairo_mask_surface(cr_, mask, area.x0 + dx, area.y0 + dy);
@@ -372,13 +385,15 @@ private:
     }
 
     cairo_t* cr_;
-    double baseScale_, pixelScale_;
+    cairo_matrix_t root_{};  // cr's matrix for the list's point space
+    double pixelScale_;
     bool extendedRange_;
     PixelRect canvas_;
     const backend::TextEngine& text_;
     const AngularGradient* angularFor_ = nullptr;  // the style angularPattern_ was made for
     double angularAlpha_ = 0;                      // and the opacity it was made with
     cairo_pattern_t* angularPattern_ = nullptr;
+    cairo_status_t failure_ = CAIRO_STATUS_SUCCESS;
 };
 
 bool validCanvas(const Size& s) {
@@ -386,8 +401,45 @@ bool validCanvas(const Size& s) {
            s.width < coordinateLimit && s.height < coordinateLimit;
 }
 
+std::string canvasError(const Size& s) {
+    return foundation::format("a %gx%g point canvas: each side must be above 0 and below %g points", s.width,
+                              s.height, coordinateLimit);
+}
+
+std::string cairoError(cairo_status_t status) { return std::string("cairo: ") + cairo_status_to_string(status); }
+
+// Vector surfaces have no pixels of their own: masks and angular images get a fixed resolution.
+bool isVector(cairo_surface_t* surface) {
+    switch (cairo_surface_get_type(surface)) {
+        case CAIRO_SURFACE_TYPE_PDF:
+        case CAIRO_SURFACE_TYPE_PS:
+        case CAIRO_SURFACE_TYPE_SVG:
+        case CAIRO_SURFACE_TYPE_RECORDING:
+        case CAIRO_SURFACE_TYPE_SCRIPT: return true;
+        default: return false;
+    }
+}
+
+// Device pixels per unit of cr's current user space.
+double deviceResolution(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    double k = std::max(std::hypot(m.xx, m.yx) * std::abs(sx), std::hypot(m.xy, m.yy) * std::abs(sy));
+    if (!std::isfinite(k)) k = 1;
+    if (isVector(target)) k = std::max(k, vectorPixelScale);
+    return std::min(k, maxPixelScale);
+}
+
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    // Called from C: an exception must not pass through Cairo.
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -425,33 +477,76 @@ std::string renumberSvgIds(const std::string& svg) {
 
 const TextMeasurer& defaultTextMeasurer() { return backend::textEngine(); }
 
-Raster rasterize(const DisplayList& list, const RenderOptions& options) {
+RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOptions& options) {
+    if (!cr) return std::unexpected("no cairo context to draw into");
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(cairo_status(cr)));
+    if (!validCanvas(list.size)) return std::unexpected(canvasError(list.size));
     const double scale = options.scale;
-    if (!validCanvas(list.size) || !(scale > 0) || !std::isfinite(scale)) return {};
-    const double w = std::ceil(list.size.width * scale - 1e-6), h = std::ceil(list.size.height * scale - 1e-6);
-    if (w < 1 || h < 1 || w > maxRasterSide || h > maxRasterSide) return {};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return {};
+    // Checked here: a bad scale would put the caller's context into an error state for good.
+    if (!(scale > 0) || !std::isfinite(scale) || scale > coordinateLimit)
+        return std::unexpected(foundation::format("the scale %g is not a positive finite number", scale));
+    // Text without any of our fonts would come out as boxes: a wrong picture, not a fallback.
+    const auto isText = [](const DisplayItem& i) { return std::holds_alternative<TextItem>(i.content); };
+    try {
+        if (std::ranges::any_of(list.items, isText) && backend::textEngine().fontFiles().empty())
+            return std::unexpected(foundation::format(
+                "no font to draw text with: neither %s nor %s was found (install fonts-jetbrains-mono and "
+                "fonts-dejavu-core, or set ORVAX_FONT_DIR)",
+                std::string(backend::primaryFamily).c_str(), std::string(backend::fallbackFamily).c_str()));
+        // The caller's state comes back however drawing ends.
+        struct Saved {
+            cairo_t* cr;
+            explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
+            ~Saved() { cairo_restore(cr); }
+        } saved(cr);
+        if (scale != 1) cairo_scale(cr, scale, scale);
+        const cairo_status_t status =
+            Painter(cr, deviceResolution(cr), list.size, options.extendedRange).draw(list, options.cornerRadius);
+        if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
+    } catch (const std::bad_alloc&) {  // a mask, an angular image, the text engine's caches
+        return std::unexpected("out of memory");
     }
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    Painter(cr, scale, scale, list.size, options.extendedRange).draw(list, options.cornerRadius);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    return {};
+}
+
+RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options) {
+    const double scale = options.scale;
+    if (!validCanvas(list.size)) return std::unexpected(canvasError(list.size));
+    if (!(scale > 0) || !std::isfinite(scale))
+        return std::unexpected(foundation::format("the scale %g is not a positive finite number", scale));
+    const double w = std::max(0.0, std::ceil(list.size.width * scale - 1e-6));
+    const double h = std::max(0.0, std::ceil(list.size.height * scale - 1e-6));
+    if (w < 1 || h < 1) return std::unexpected(foundation::format("a %.0fx%.0f pixel image: the scale is too small", w, h));
+    if (w > maxRasterSide || h > maxRasterSide)
+        return std::unexpected(foundation::format("a %.0fx%.0f pixel image: larger than the %d pixels a side cairo can hold",
+                                                  w, h, maxRasterSide));
     Raster out;
-    out.width = cairo_image_surface_get_width(surface);
-    out.height = cairo_image_surface_get_height(surface);
-    out.stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    out.data.assign(data, data + static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height));
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    out.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, out.width);
+    if (out.stride <= 0) return std::unexpected(cairoError(CAIRO_STATUS_INVALID_STRIDE));
+    // Cairo draws straight into the raster's own zeroed (transparent) memory: no copy afterwards.
+    try {
+        out.data.assign(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height), 0);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(foundation::format("a %dx%d pixel image: out of memory", out.width, out.height));
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(out.data.data(), CAIRO_FORMAT_ARGB32, out.width, out.height, out.stride);
+    cairo_t* cr = cairo_create(surface);
+    RenderResult<void> drawn = draw(cr, list, options);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (drawn && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        drawn = std::unexpected(cairoError(cairo_surface_status(surface)));
     cairo_surface_destroy(surface);
+    if (!drawn) return std::unexpected(std::move(drawn).error());
     return out;
 }
 
-std::string renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options) {
-    if (!validCanvas(list.size) || format == ImageFormat::png) return {};
+RenderResult<std::string> renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options) {
+    if (format == ImageFormat::png) return std::unexpected("PNG is a raster format: use rasterize");
+    if (!validCanvas(list.size)) return std::unexpected(canvasError(list.size));
     std::string out;
     cairo_surface_t* surface = nullptr;
     if (format == ImageFormat::svg) {
@@ -462,12 +557,15 @@ std::string renderVector(const DisplayList& list, ImageFormat format, const Rend
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "2001-01-01T00:00:00Z");
     }
     cairo_t* cr = cairo_create(surface);
-    Painter(cr, 1, vectorPixelScale, list.size, options.extendedRange).draw(list, options.cornerRadius);
+    RenderResult<void> drawn = draw(cr, list, {.scale = 1, .extendedRange = options.extendedRange,
+                                               .cornerRadius = options.cornerRadius});
     cairo_destroy(cr);
     cairo_surface_finish(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    if (drawn && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        drawn = std::unexpected(cairoError(cairo_surface_status(surface)));
     cairo_surface_destroy(surface);
-    if (!ok) return {};
+    if (!drawn) return std::unexpected(std::move(drawn).error());
+    if (out.empty()) return std::unexpected(std::string("cairo wrote an empty ") + (format == ImageFormat::svg ? "SVG" : "PDF"));
     return format == ImageFormat::svg ? renumberSvgIds(out) : out;
 }
 

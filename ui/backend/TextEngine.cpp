@@ -2,12 +2,15 @@
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
+#include <malloc.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -25,10 +28,24 @@ constexpr std::array<std::string_view, 7> fontFileNames = {
     "DejaVuSansMono-Bold.ttf",
 };
 
-// Where Debian's fonts-jetbrains-mono and fonts-dejavu-core install them, used when the
-// system's fontconfig does not list them.
+// Where Debian's fonts-jetbrains-mono and fonts-dejavu-core install them.
 constexpr std::array<std::string_view, 2> debianFontDirs = {
     "/usr/share/fonts/truetype/jetbrains-mono", "/usr/share/fonts/truetype/dejavu"};
+// Searched (a few levels deep) for files still missing, for systems that lay fonts out otherwise.
+// Plain directories: fontconfig's own lookup would read the user's configuration, which may be
+// anything (FONTCONFIG_FILE=/dev/urandom makes it read forever).
+constexpr std::array<std::string_view, 2> systemFontRoots = {"/usr/share/fonts", "/usr/local/share/fonts"};
+constexpr int systemFontDepth = 3;
+
+// Every style is shaped at this one pixel size and scaled to its own: Pango 1.50 keeps a font
+// pattern per size and weight and starts two threads for each new one (matching and sorting),
+// so styles of many sizes, measured and then drawn at a device scale, started some 80 threads.
+// One size leaves one pattern per weight. At 40 pixels both fonts' advances are whole Pango
+// units (JetBrains Mono's 600/1000 em, DejaVu Sans Mono's 1233/2048 em), so widths stay exact.
+constexpr double shapingSize = 40;
+// Tracking beyond this many ems per character could overflow Pango's integer units on a
+// 16 KiB line; no sensible text comes near it.
+constexpr double maxTrackingEms = 2;
 
 constexpr std::size_t cacheLimit = 1024;
 // Longer text is cut before shaping: no widget text comes near it, and it bounds the work and
@@ -38,40 +55,28 @@ constexpr std::string_view ellipsis = "\u2026";
 
 std::vector<std::string> locateFontFiles() {
     std::array<std::string, fontFileNames.size()> found;
+    auto missing = [&] { return std::ranges::any_of(found, [](const std::string& f) { return f.empty(); }); };
     auto offer = [&](const std::filesystem::path& p) {
-        for (std::size_t i = 0; i < fontFileNames.size(); ++i)
-            if (found[i].empty() && p.filename() == fontFileNames[i]) found[i] = p.string();
+        for (std::size_t i = 0; i < fontFileNames.size(); ++i) {
+            std::error_code ec;
+            if (found[i].empty() && p.filename() == fontFileNames[i] && std::filesystem::is_regular_file(p, ec))
+                found[i] = p.string();
+        }
+    };
+    auto offerDir = [&](const std::filesystem::path& dir) {
+        for (auto name : fontFileNames) offer(dir / name);
     };
     // An explicit directory wins (a checkout carrying its own copies, or a non-Debian system).
-    if (const char* dir = std::getenv("ORVAX_FONT_DIR"); dir && *dir) {
-        for (auto name : fontFileNames) {
-            std::filesystem::path p = std::filesystem::path(dir) / name;
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(p, ec)) offer(p);
-        }
-    }
-    if (std::ranges::any_of(found, [](const std::string& s) { return s.empty(); })) {
-        if (FcConfig* sys = FcInitLoadConfigAndFonts()) {
-            FcPattern* pattern = FcPatternCreate();
-            FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-            if (FcFontSet* set = FcFontList(sys, pattern, objects)) {
-                for (int i = 0; i < set->nfont; ++i) {
-                    FcChar8* file = nullptr;
-                    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-                        offer(reinterpret_cast<const char*>(file));
-                }
-                FcFontSetDestroy(set);
-            }
-            FcObjectSetDestroy(objects);
-            FcPatternDestroy(pattern);
-            FcConfigDestroy(sys);
-        }
-    }
-    for (auto dir : debianFontDirs) {
-        for (auto name : fontFileNames) {
-            std::filesystem::path p = std::filesystem::path(dir) / name;
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(p, ec)) offer(p);
+    if (const char* dir = std::getenv("ORVAX_FONT_DIR"); dir && *dir) offerDir(dir);
+    for (auto dir : debianFontDirs) offerDir(dir);
+    for (auto root : systemFontRoots) {
+        if (!missing()) break;
+        std::error_code ec;
+        std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, ec),
+            end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (it.depth() >= systemFontDepth) it.disable_recursion_pending();
+            offer(it->path());
         }
     }
     std::vector<std::string> files;
@@ -116,18 +121,48 @@ std::string_view rtrimSpaces(std::string_view s) {
     return s;
 }
 
+// Points of a style per Pango unit of its layout at the shaping size.
+double pointsPerUnit(const TextStyle& style) { return style.font.size / shapingSize / PANGO_SCALE; }
+
+// GLib's fatal errors would end the process with a trap signal. The one a render can meet is
+// Pango failing to start a worker thread when the address space is exhausted (a ulimit -v);
+// that becomes a message and exit status 1.
+void exitOnGLibError(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, domain ? domain : "GLib",
+                 message ? message : "fatal error");
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 double roundUpToPixel(double v) { return std::ceil(v * 2 - 1e-6) / 2; }
 
 TextEngine::TextEngine() : files_(locateFontFiles()) {
+#ifdef M_ARENA_MAX
+    // Each of Pango's short-lived workers would get a malloc arena of its own, 64 MiB of address
+    // space apiece: under an address-space limit that starved fontconfig, which does not survive
+    // a failed allocation. Nothing here allocates from many threads at once; one arena will do.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    g_log_set_handler("GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                      exitOnGLibError, nullptr);
+    // Built from nothing: no configuration file, no font directory, no cache, no sysroot.
     FcConfig* config = FcConfigCreate();
+    FcConfigSetSysRoot(config, nullptr);
     FcConfigSetRescanInterval(config, 0);
     for (const auto& f : files_) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
+    // Pango initialises fontconfig's default configuration on a thread of its own and waits for
+    // it, and that would read FONTCONFIG_FILE, FONTCONFIG_PATH and the system's and user's
+    // files, which can block forever. Ours, made the process's default first, leaves it nothing
+    // to read (anything else in the process that asks fontconfig sees only our fonts too).
+    FcConfigSetCurrent(config);
     fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
-    FcConfigDestroy(config);  // the font map holds its own reference
+    FcConfigDestroy(config);  // the font map and fontconfig hold their own references
     context_ = pango_font_map_create_context(fontMap_);
+    // A fixed language: shaping and font choice do not follow the user's locale.
+    pango_context_set_language(context_, pango_language_from_string("en"));
     applyFontOptions(context_);
 }
 
@@ -136,18 +171,20 @@ TextEngine::~TextEngine() {
     g_object_unref(fontMap_);
 }
 
-PangoLayout* TextEngine::newLayout(PangoContext* ctx, std::string_view text, const TextStyle& style) const {
-    PangoLayout* layout = pango_layout_new(ctx);
+PangoLayout* TextEngine::newLayout(std::string_view text, const TextStyle& style) const {
+    PangoLayout* layout = pango_layout_new(context_);
     PangoFontDescription* desc = pango_font_description_new();
     const std::string families = std::string(primaryFamily) + "," + std::string(fallbackFamily);
     pango_font_description_set_family(desc, families.c_str());
     pango_font_description_set_weight(desc, pangoWeight(style.font.weight));
-    pango_font_description_set_absolute_size(desc, std::lround(style.font.size * PANGO_SCALE));
+    pango_font_description_set_absolute_size(desc, shapingSize * PANGO_SCALE);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
-    if (style.tracking != 0 && usable(style.tracking)) {
+    if (style.tracking != 0 && usable(style.tracking) && style.font.size > 0) {
+        const double ems = std::clamp(style.tracking / style.font.size, -maxTrackingEms, maxTrackingEms);
         PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(style.tracking * PANGO_SCALE))));
+        // Rounded down: a width a hair over the exact one would round up to the next pixel.
+        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::floor(ems * shapingSize * PANGO_SCALE))));
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
@@ -157,11 +194,11 @@ PangoLayout* TextEngine::newLayout(PangoContext* ctx, std::string_view text, con
 
 double TextEngine::widthUnlocked(std::string_view text, const TextStyle& style) const {
     if (text.empty()) return 0;
-    PangoLayout* layout = newLayout(context_, text, style);
+    PangoLayout* layout = newLayout(text, style);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
-    return static_cast<double>(logical.width) / PANGO_SCALE;
+    return static_cast<double>(logical.width) * pointsPerUnit(style);
 }
 
 double TextEngine::lineWidth(std::string_view text, const TextStyle& style) const {
@@ -172,21 +209,29 @@ double TextEngine::lineWidth(std::string_view text, const TextStyle& style) cons
 int TextEngine::unknownGlyphs(std::string_view text, const TextStyle& style) const {
     std::lock_guard lock(mutex_);
     std::string valid = validUtf8(text);
-    PangoLayout* layout = newLayout(context_, valid, style);
+    PangoLayout* layout = newLayout(valid, style);
     int n = pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
     return n;
 }
 
 void TextEngine::showLine(cairo_t* cr, std::string_view text, const TextStyle& style) const {
+    const double size = style.font.size;
+    if (!(size > 0) || !usable(size) || !cairo_has_current_point(cr)) return;
     std::lock_guard lock(mutex_);
-    PangoContext* ctx = pango_font_map_create_context(fontMap_);
-    applyFontOptions(ctx);
-    pango_cairo_update_context(cr, ctx);
-    PangoLayout* layout = newLayout(ctx, validUtf8(text), style);
+    // The measuring layout, drawn scaled from the shaping size: glyphs land where they were
+    // measured, and Cairo renders them at the device size the context's matrix gives (the
+    // context is deliberately not told about that matrix, which would make new font patterns).
+    PangoLayout* layout = newLayout(validUtf8(text), style);
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, size / shapingSize, size / shapingSize);
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+    cairo_restore(cr);
     g_object_unref(layout);
-    g_object_unref(ctx);
 }
 
 std::optional<TextLine> TextEngine::truncateLine(std::string_view text, const TextStyle& style, double limit,
@@ -195,7 +240,7 @@ std::optional<TextLine> TextEngine::truncateLine(std::string_view text, const Te
     // Cut only where a cursor may stand, so clusters stay whole.
     std::vector<std::size_t> cuts;
     {
-        PangoLayout* layout = newLayout(context_, text, style);
+        PangoLayout* layout = newLayout(text, style);
         int n = 0;
         const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &n);
         const char* begin = text.data();
@@ -250,9 +295,9 @@ TextMeasurement TextEngine::measureUnlocked(std::string_view text, const TextSty
             continue;
         }
         // Wider than the limit: wrap at words, breaking a word only when it alone is too wide.
-        PangoLayout* layout = newLayout(context_, para, style);
+        PangoLayout* layout = newLayout(para, style);
         // One Pango unit of slack, so text exactly as wide as the limit stays on one line.
-        pango_layout_set_width(layout, static_cast<int>(std::min(std::ceil(limit * PANGO_SCALE) + 1, 1e9)));
+        pango_layout_set_width(layout, static_cast<int>(std::min(std::ceil(limit / pointsPerUnit(style)) + 1, 1e9)));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         // No hyphen where a word is broken: its width would count against the line.
         PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));

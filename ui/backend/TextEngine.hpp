@@ -46,7 +46,8 @@ public:
     const std::vector<std::string>& fontFiles() const { return files_; }
 
 private:
-    PangoLayout* newLayout(PangoContext* ctx, std::string_view text, const TextStyle& style) const;
+    // A layout of `text` in `style` at the shaping size, tracking scaled to match.
+    PangoLayout* newLayout(std::string_view text, const TextStyle& style) const;
     double widthUnlocked(std::string_view text, const TextStyle& style) const;
     TextMeasurement measureUnlocked(std::string_view text, const TextStyle& style,
                                     std::optional<double> width, std::optional<int> lineLimit) const;

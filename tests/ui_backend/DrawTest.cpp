@@ -1,0 +1,144 @@
+// Drawing into a context the caller owns, as the desktop host does with GTK's.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/ui_backend/RasterHelpers.hpp"
+
+namespace {
+
+using namespace testing_ui;
+using ui::Color;
+using ui::DisplayList;
+
+// Every kind of item whose drawing depends on the device resolution: a blurred shadow, an angular
+// gradient (an image of pixels), text, and a rounded outline.
+DisplayList scene() {
+    auto shadowed = fill(rectPath({{8, 6}, {20, 12}}), Color::sRGB(0.9, 0.3, 0.1, 0.8));
+    shadowed.shadows = {{Color::black(), 2.5, 1.5, 2}};
+    auto angular = fill(rectPath({{30, 4}, {24, 24}}),
+                        ui::AngularGradient{{{Color::sRGB(1, 0, 0), Color::sRGB(0, 1, 0), Color::sRGB(0, 0, 1)}}},
+                        {{30, 4}, {24, 24}});
+    const ui::TextStyle style{ui::Font::system(8, ui::FontWeight::bold, ui::FontDesign::monospaced), 1, false};
+    const auto m = ui::defaultTextMeasurer().measure("CPU 42%", style, std::nullopt, std::nullopt);
+    ui::DisplayItem text{ui::TextItem{m.lines, style, {{4, 22}, m.size}, Color::white(), {}}, {}, 1, {{Color::black(), 1, 0, 1}}};
+    return {{60, 36}, {shadowed, angular, text}};
+}
+
+const ui::RenderOptions options{.scale = 2, .cornerRadius = 9};
+
+// The caller's image surface as a raster, to compare with rasterize's.
+ui::Raster pixels(cairo_surface_t* surface, int x0 = 0, int y0 = 0, int w = -1, int h = -1) {
+    cairo_surface_flush(surface);
+    if (w < 0) w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    ui::Raster r{w, h, w * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&r.data[static_cast<std::size_t>(y * w * 4)], data + (y0 + y) * stride + x0 * 4, static_cast<std::size_t>(w) * 4);
+    return r;
+}
+
+bool samePixels(const ui::Raster& a, const ui::Raster& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(&a.data[static_cast<std::size_t>(y * a.stride)], &b.data[static_cast<std::size_t>(y * b.stride)],
+                        static_cast<std::size_t>(a.width) * 4) != 0)
+            return false;
+    return true;
+}
+
+TEST(DrawIntoContext, GivesRasterizesPixelsHoweverTheCallerSetsUpItsContext) {
+    const DisplayList list = scene();
+    const ui::Raster expected = ui::rasterize(list, options).value();
+    ASSERT_EQ(expected.width, 120);
+
+    // The scale given: a plain surface of the same size.
+    cairo_surface_t* plain = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 72);
+    cairo_t* cr = cairo_create(plain);
+    ASSERT_TRUE(ui::draw(cr, list, options).has_value());
+    cairo_destroy(cr);
+    EXPECT_TRUE(samePixels(pixels(plain), expected)) << "scale applied by draw";
+    cairo_surface_destroy(plain);
+
+    // The scale already in place, as a HiDPI window's surface carries it (device scale 2).
+    cairo_surface_t* hidpi = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 72);
+    cairo_surface_set_device_scale(hidpi, 2, 2);
+    cr = cairo_create(hidpi);
+    ASSERT_TRUE(ui::draw(cr, list, {.scale = 1, .cornerRadius = 9}).has_value());
+    cairo_destroy(cr);
+    EXPECT_TRUE(samePixels(pixels(hidpi), expected)) << "device scale of the caller's surface";
+    cairo_surface_destroy(hidpi);
+
+    // Placed inside a bigger surface: the list lands where the caller's matrix says, and the
+    // shadows and gradient images follow it there.
+    cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 120);
+    cr = cairo_create(big);
+    cairo_translate(cr, 30, 20);
+    cairo_scale(cr, 2, 2);
+    ASSERT_TRUE(ui::draw(cr, list, {.scale = 1, .cornerRadius = 9}).has_value());
+    cairo_destroy(cr);
+    EXPECT_TRUE(samePixels(pixels(big, 30, 20, 120, 72), expected)) << "translated by the caller";
+    EXPECT_EQ(pixel(pixels(big), 5, 5).a, 0);
+    cairo_surface_destroy(big);
+}
+
+TEST(DrawIntoContext, LeavesTheCallersStateAsItWas) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 120);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 7, 3);
+    cairo_rectangle(cr, 0, 0, 150, 100);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, 0.8);
+    cairo_set_line_width(cr, 3);
+    cairo_matrix_t before, after;
+    cairo_get_matrix(cr, &before);
+    double clipBefore[4], clipAfter[4];
+    cairo_clip_extents(cr, &clipBefore[0], &clipBefore[1], &clipBefore[2], &clipBefore[3]);
+
+    ASSERT_TRUE(ui::draw(cr, scene(), options).has_value());
+
+    cairo_get_matrix(cr, &after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    cairo_clip_extents(cr, &clipAfter[0], &clipAfter[1], &clipAfter[2], &clipAfter[3]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(clipBefore[i], clipAfter[i]);
+    double r = 0, g = 0, b = 0, a = 0;
+    ASSERT_EQ(cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(r, 0.2);
+    EXPECT_EQ(a, 0.8);
+    EXPECT_EQ(cairo_get_line_width(cr), 3);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+TEST(DrawIntoContext, FailuresAreReportedAndDoNotBreakTheCallersContext) {
+    // A context already in an error state.
+    cairo_surface_t* broken = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
+    cairo_t* cr = cairo_create(broken);
+    const auto failed = ui::draw(cr, scene(), options);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().starts_with("cairo: ")) << failed.error();
+    cairo_destroy(cr);
+    cairo_surface_destroy(broken);
+
+    // Bad arguments are refused before they can put the caller's context into an error state.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    cr = cairo_create(surface);
+    EXPECT_FALSE(ui::draw(nullptr, scene(), options).has_value());
+    for (double scale : {0.0, -1.0, std::nan("")}) {
+        const auto r = ui::draw(cr, scene(), {.scale = scale});
+        ASSERT_FALSE(r.has_value()) << scale;
+        EXPECT_NE(r.error().find("scale"), std::string::npos) << r.error();
+    }
+    EXPECT_FALSE(ui::draw(cr, {{0, 5}, {}}, options).has_value());
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    EXPECT_TRUE(ui::draw(cr, scene(), {.scale = 0.25}).has_value());
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace

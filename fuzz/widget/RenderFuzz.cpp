@@ -13,16 +13,6 @@
 #include "ui/Render.hpp"
 #include "widget/OrvaxWidgetView.hpp"
 
-// fontconfig keeps its character sets as self-relative offsets, so LeakSanitizer reports the
-// whole font map as leaked when the process ends. The text engine suppresses that where the
-// compiler announces AddressSanitizer as GCC does (__SANITIZE_ADDRESS__); clang 16 only answers
-// __has_feature, so the fuzz build says it here.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     static constexpr host::WidgetFamily families[] = {host::WidgetFamily::systemSmall, host::WidgetFamily::systemMedium,

@@ -361,7 +361,15 @@ TextMeasurement TextEngine::measure(std::string_view text, const TextStyle& styl
     return m;
 }
 
+// GCC announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ORVAX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVAX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ORVAX_ADDRESS_SANITIZER)
 // fontconfig keeps its character sets as self-relative offsets, which LeakSanitizer cannot follow:
 // everything the font map holds would be reported as leaked.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

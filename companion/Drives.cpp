@@ -63,7 +63,7 @@ std::vector<std::string> sysfsDrives(const Root& root) {
         }
         ::closedir(d);
     }
-    std::vector<std::string> names;
+    std::vector<std::string> names, named;
     if (devices.empty()) return names;
     std::string buffer;
     if (!readFile(root.path("proc/self/mountinfo"), buffer, 4 << 20)) return names;
@@ -78,6 +78,9 @@ std::vector<std::string> sysfsDrives(const Root& root) {
         nextField(line);  // root within the file system
         const std::string_view mountPoint = nextField(line);
         if (mountPoint.empty() || std::find(devices.begin(), devices.end(), dev) == devices.end()) continue;
+        // A file system mounted twice is one drive, named by its first mount.
+        if (std::find(named.begin(), named.end(), dev) != named.end()) continue;
+        named.emplace_back(dev);
         addUnique(names, lastComponent(unescapeMountPoint(mountPoint)));
     }
     return names;

@@ -13,10 +13,11 @@ namespace orvax::companion {
 std::expected<void, std::string> writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     std::string temp = (file.parent_path() / (std::string(temporaryPrefix) + "XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(file.parent_path().string() + ": " + std::strerror(errno));
+    if (fd < 0) return std::unexpected("cannot write " + file.string() + ": " + std::strerror(errno));
     const auto fail = [&](int error) {
         ::unlink(temp.c_str());
-        return std::unexpected(temp + ": " + std::strerror(error));
+        // The temporary name changes every time; the document's does not, so repeats are visible.
+        return std::unexpected("cannot write " + file.string() + ": " + std::strerror(error));
     };
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

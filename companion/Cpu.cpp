@@ -45,7 +45,7 @@ std::string tidyChipName(std::string_view name) {
     return out;
 }
 
-CpuSource::CpuSource(const Root& root) : root_(root), path_(root.path("proc/stat")) {
+CpuSource::CpuSource(const Root& root) : root_(root), stat_(root.path("proc/stat")) {
     efficiency_ = efficiencyCpus();
     std::sort(efficiency_.begin(), efficiency_.end());
 }
@@ -101,7 +101,7 @@ std::vector<int> CpuSource::efficiencyCpus() const {
 void CpuSource::sample(Snapshot& s) {
     s.cpu = 0;
     s.cores.clear();
-    if (!readFile(path_, buffer_)) {
+    if (!stat_.read(buffer_)) {
         primed_ = false;
         return;
     }

@@ -34,7 +34,8 @@ private:
         std::uint64_t busy = 0, total = 0;
     };
     const Root& root_;
-    std::string path_, buffer_;
+    SourceFile stat_;
+    std::string buffer_;
     bool primed_ = false;
     Times all_;
     std::vector<int> ids_;        // kernel CPU numbers of the per-core lines, in order

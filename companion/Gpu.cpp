@@ -8,7 +8,7 @@
 namespace orvax::companion {
 
 void GpuSource::discover() {
-    busyPath_.clear();
+    busy_ = SourceFile();
     const std::string dir = root_.path("sys/class/drm");
     std::vector<std::string> cards;
     if (DIR* d = ::opendir(dir.c_str())) {
@@ -23,7 +23,7 @@ void GpuSource::discover() {
     for (const auto& card : cards) {
         const std::string p = dir + "/" + card + "/device/gpu_busy_percent";
         if (exists(p)) {
-            busyPath_ = p;
+            busy_ = SourceFile(p);
             return;
         }
     }
@@ -32,8 +32,7 @@ void GpuSource::discover() {
 void GpuSource::sample(Snapshot& s) {
     s.gpu = 0;
     s.gpuCores = 0;
-    if (busyPath_.empty() || !readFile(busyPath_, buffer_, 64)) return;
-    if (const auto v = parseInteger(buffer_); v && *v >= 0 && *v <= 100) s.gpu = static_cast<double>(*v) / 100.0;
+    if (const auto v = busy_.integer(); v && *v >= 0 && *v <= 100) s.gpu = static_cast<double>(*v) / 100.0;
 }
 
 }  // namespace orvax::companion

@@ -18,7 +18,7 @@ public:
 
 private:
     const Root& root_;
-    std::string busyPath_, buffer_;
+    SourceFile busy_;
 };
 
 }  // namespace orvax::companion

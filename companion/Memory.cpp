@@ -36,7 +36,7 @@ void MemorySource::sample(Snapshot& s) {
     s.memUsedGB = s.memTotalGB = 0;
     s.memPressure = 1;
     std::optional<std::int64_t> total, available, free, buffers, cached;
-    if (readFile(meminfo_, buffer_, 64 << 10)) {
+    if (meminfo_.read(buffer_, 64 << 10)) {
         std::string_view text = buffer_;
         while (!text.empty()) {
             const auto nl = text.find('\n');
@@ -61,7 +61,7 @@ void MemorySource::sample(Snapshot& s) {
         s.memUsedGB = static_cast<double>(*total - avail) / kibPerGib;
         s.memPressure = pressureFromAvailable(static_cast<double>(avail) / static_cast<double>(*total));
     }
-    if (readFile(pressure_, buffer_, 4096))
+    if (pressure_.read(buffer_, 4096))
         if (const auto level = pressureFromPsi(buffer_)) s.memPressure = *level;
 
     s.diskFreeGB = s.diskTotalGB = 0;

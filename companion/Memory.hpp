@@ -31,7 +31,8 @@ public:
 
 private:
     const Root& root_;
-    std::string meminfo_, pressure_, buffer_;
+    SourceFile meminfo_, pressure_;
+    std::string buffer_;
 };
 
 }  // namespace orvax::companion

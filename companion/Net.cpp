@@ -2,7 +2,7 @@
 
 namespace orvax::companion {
 
-NetSource::NetSource(const Root& root) : root_(root), path_(root.path("proc/net/dev")) {}
+NetSource::NetSource(const Root& root) : root_(root), dev_(root.path("proc/net/dev")) {}
 
 bool NetSource::isPhysical(const std::string& name) {
     if (const auto it = physical_.find(name); it != physical_.end()) return it->second;
@@ -17,7 +17,7 @@ void NetSource::sample(Snapshot& s) {
     const double elapsed = now - lastTime_;
     const bool rates = primed_ && elapsed > 0;
     lastTime_ = now;
-    if (!readFile(path_, buffer_, 256 << 10)) {
+    if (!dev_.read(buffer_, 256 << 10)) {
         primed_ = false;
         return;
     }

@@ -28,7 +28,8 @@ private:
     bool isPhysical(const std::string& name);
 
     const Root& root_;
-    std::string path_, buffer_, name_;
+    SourceFile dev_;
+    std::string buffer_, name_;
     std::unordered_map<std::string, Counters> last_;
     std::unordered_map<std::string, bool> physical_;
     double lastTime_ = 0;

@@ -22,13 +22,28 @@ std::vector<std::string> entries(const std::string& dir) {
 
 // A non-negative sysfs quantity in micro-units (µW, µWh, µA, µV), scaled to units. Some drivers
 // report current and power signed; the sign is taken from `status` instead.
-std::optional<double> micro(const std::string& path, bool allowNegative = false) {
-    const auto v = readInteger(path);
+std::optional<double> micro(SourceFile& file, bool allowNegative = false) {
+    const auto v = file.integer();
     if (!v || (!allowNegative && *v < 0) || std::llabs(*v) > 1'000'000'000'000LL) return std::nullopt;
     return std::fabs(static_cast<double>(*v)) / 1e6;
 }
 
+std::string line(SourceFile& file, std::string& buffer) {
+    if (!file.read(buffer, 256)) return {};
+    return std::string(trim(buffer));
+}
+
 }  // namespace
+
+PowerSource::Supply::Supply(const std::string& p)
+    : online(p + "online"), inputPowerLimit(p + "input_power_limit"), voltageMax(p + "voltage_max"), currentMax(p + "current_max") {}
+
+PowerSource::Battery::Battery(const std::string& p)
+    : present(p + "present"), status(p + "status"), capacity(p + "capacity"), cycleCount(p + "cycle_count"), temp(p + "temp"),
+      energyNow(p + "energy_now"), energyFull(p + "energy_full"), energyFullDesign(p + "energy_full_design"),
+      chargeNow(p + "charge_now"), chargeFull(p + "charge_full"), chargeFullDesign(p + "charge_full_design"),
+      voltageNow(p + "voltage_now"), voltageMinDesign(p + "voltage_min_design"), powerNow(p + "power_now"),
+      currentNow(p + "current_now") {}
 
 void PowerSource::discover() {
     batteries_.clear();
@@ -38,9 +53,9 @@ void PowerSource::discover() {
         const std::string p = dir + "/" + name + "/";
         const std::string type = readLine(p + "type").value_or("");
         if (type == "Battery") {
-            if (readLine(p + "scope").value_or("System") != "Device") batteries_.push_back(p);
+            if (readLine(p + "scope").value_or("System") != "Device") batteries_.emplace_back(p);
         } else if (type == "Mains" || type.starts_with("USB") || type == "Wireless") {
-            supplies_.push_back(p);
+            supplies_.emplace_back(p);
         }
     }
     rapl_.clear();
@@ -52,7 +67,7 @@ void PowerSource::discover() {
         const std::string p = powercap + "/" + name + "/";
         if (!readLine(p + "name").value_or("").starts_with("package")) continue;
         const auto range = readInteger(p + "max_energy_range_uj");
-        rapl_.push_back({.energy = p + "energy_uj", .range = range && *range > 0 ? static_cast<std::uint64_t>(*range) : 0});
+        rapl_.push_back({.energy = SourceFile(p + "energy_uj"), .range = range && *range > 0 ? static_cast<std::uint64_t>(*range) : 0});
     }
 }
 
@@ -62,7 +77,7 @@ std::optional<double> PowerSource::raplWatts() {
     double joules = 0;
     bool complete = raplTime_.has_value();
     for (Rapl& r : rapl_) {
-        const auto e = readInteger(r.energy);
+        const auto e = r.energy.integer();
         if (!e || *e < 0) {
             r.last.reset();
             complete = false;
@@ -89,12 +104,12 @@ std::optional<double> PowerSource::raplWatts() {
 void PowerSource::sample(Snapshot& s) {
     Snapshot::Battery b;
     s.batteryTemp = 0;
-    for (const auto& p : supplies_) {
-        if (readInteger(p + "online").value_or(0) != 1) continue;
+    for (Supply& p : supplies_) {
+        if (p.online.integer().value_or(0) != 1) continue;
         b.onAC = true;
-        std::optional<double> watts = micro(p + "input_power_limit");
+        std::optional<double> watts = micro(p.inputPowerLimit);
         if (!watts) {
-            const auto v = micro(p + "voltage_max"), i = micro(p + "current_max");
+            const auto v = micro(p.voltageMax), i = micro(p.currentMax);
             if (v && i) watts = *v * *i;
         }
         if (watts && *watts > 0 && *watts < 10000) b.adapterW = std::max<std::int64_t>(b.adapterW, std::llround(*watts));
@@ -104,32 +119,31 @@ void PowerSource::sample(Snapshot& s) {
     bool haveEnergy = true, haveDesign = true, havePower = true, charging = false, discharging = false, isFull = false;
     std::optional<std::int64_t> capacity;
     int count = 0;
-    for (const auto& p : batteries_) {
-        if (readInteger(p + "present").value_or(1) == 0) continue;
+    for (Battery& p : batteries_) {
+        if (p.present.integer().value_or(1) == 0) continue;
         ++count;
-        const std::string status = readLine(p + "status").value_or("");
+        const std::string status = line(p.status, buffer_);
         charging |= status == "Charging";
         discharging |= status == "Discharging";
         isFull |= status == "Full";
-        if (const auto c = readInteger(p + "capacity"); c && *c >= 0 && *c <= 100) capacity = count == 1 ? *c : -1;
-        if (const auto c = readInteger(p + "cycle_count"); c && *c >= 0 && *c < 1'000'000) b.cycles = std::max(b.cycles, *c);
-        if (const auto t = readInteger(p + "temp"); t && *t > 0 && *t < 1000 && s.batteryTemp == 0) s.batteryTemp = static_cast<double>(*t) / 10.0;
+        if (const auto c = p.capacity.integer(); c && *c >= 0 && *c <= 100) capacity = count == 1 ? *c : -1;
+        if (const auto c = p.cycleCount.integer(); c && *c >= 0 && *c < 1'000'000) b.cycles = std::max(b.cycles, *c);
+        if (const auto t = p.temp.integer(); t && *t > 0 && *t < 1000 && s.batteryTemp == 0) s.batteryTemp = static_cast<double>(*t) / 10.0;
 
         // Energy in Wh; charge (Ah) where the gauge counts charge, at the design voltage.
-        std::optional<double> eNow = micro(p + "energy_now"), eFull = micro(p + "energy_full"),
-                              eDesign = micro(p + "energy_full_design");
-        const auto volts = micro(p + "voltage_now");
+        std::optional<double> eNow = micro(p.energyNow), eFull = micro(p.energyFull), eDesign = micro(p.energyFullDesign);
+        const auto volts = micro(p.voltageNow);
         if (!eNow) {
-            const auto vDesign = micro(p + "voltage_min_design");
+            const auto vDesign = micro(p.voltageMinDesign);
             const auto v = vDesign ? vDesign : volts;
-            const auto cNow = micro(p + "charge_now"), cFull = micro(p + "charge_full"), cDesign = micro(p + "charge_full_design");
+            const auto cNow = micro(p.chargeNow), cFull = micro(p.chargeFull), cDesign = micro(p.chargeFullDesign);
             if (v && cNow) eNow = *cNow * *v;
             if (v && cFull) eFull = *cFull * *v;
             if (v && cDesign) eDesign = *cDesign * *v;
         }
-        std::optional<double> watts = micro(p + "power_now", true);
+        std::optional<double> watts = micro(p.powerNow, true);
         if (!watts) {
-            const auto i = micro(p + "current_now", true);
+            const auto i = micro(p.currentNow, true);
             if (i && volts) watts = *i * *volts;
         }
         haveEnergy &= eNow && eFull && *eFull > 0;

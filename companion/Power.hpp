@@ -33,15 +33,26 @@ public:
     void sample(Snapshot& s);
 
 private:
+    // The attributes read every sample, each through its own handle.
+    struct Supply {
+        explicit Supply(const std::string& dir);
+        SourceFile online, inputPowerLimit, voltageMax, currentMax;
+    };
+    struct Battery {
+        explicit Battery(const std::string& dir);
+        SourceFile present, status, capacity, cycleCount, temp, energyNow, energyFull, energyFullDesign, chargeNow,
+            chargeFull, chargeFullDesign, voltageNow, voltageMinDesign, powerNow, currentNow;
+    };
     struct Rapl {
-        std::string energy;
+        SourceFile energy;
         std::uint64_t range = 0;  // the counter wraps here
         std::optional<std::uint64_t> last;
     };
     std::optional<double> raplWatts();
 
     const Root& root_;
-    std::vector<std::string> batteries_, supplies_;
+    std::vector<Battery> batteries_;
+    std::vector<Supply> supplies_;
     std::vector<Rapl> rapl_;
     std::optional<double> raplTime_;
     std::string buffer_;

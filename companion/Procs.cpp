@@ -1,12 +1,14 @@
 #include "companion/Procs.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace orvax::companion {
 
@@ -32,13 +34,24 @@ std::optional<ProcStat> parseProcStat(std::string_view line) {
 }
 
 ProcSource::ProcSource(const Root& root)
-    : root_(root), procPath_(root.path("proc")), uptimePath_(root.path("proc/uptime")), dents_(32 << 10) {
+    : root_(root), procPath_(root.path("proc")), uptime_(root.path("proc/uptime")), dents_(32 << 10) {
     const long hz = ::sysconf(_SC_CLK_TCK);
     ticksPerSecond_ = hz > 0 ? static_cast<double>(hz) : 100.0;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0)
+        handleLimit_ = std::min<std::size_t>(maxHandles, files.rlim_cur == RLIM_INFINITY ? maxHandles : files.rlim_cur / 2);
 }
 
 ProcSource::~ProcSource() {
     if (dirFd_ >= 0) ::close(dirFd_);
+    for (const Entry& e : previous_)
+        if (e.fd >= 0) ::close(e.fd);
+}
+
+int ProcSource::openStat(const char* pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%s/stat", pid);
+    return ::openat(dirFd_, path, O_RDONLY | O_CLOEXEC);
 }
 
 bool ProcSource::openProc() {
@@ -51,7 +64,7 @@ std::vector<Snapshot::Proc> ProcSource::scan(std::size_t count) {
     std::vector<Snapshot::Proc> top;
     const double now = root_.now();
     double uptime = -1;
-    if (readFile(uptimePath_, uptimeBuffer_, 256)) {
+    if (uptime_.read(uptimeBuffer_, 256)) {
         std::string_view text = uptimeBuffer_;
         uptime = parseDouble(nextField(text)).value_or(-1);
     }
@@ -60,7 +73,11 @@ std::vector<Snapshot::Proc> ProcSource::scan(std::size_t count) {
         return top;
     }
     current_.clear();
-    char path[32];
+    // Handles of the previous scan are taken over by pid as the listing reaches them.
+    const auto previousOf = [&](std::int32_t pid) -> Entry* {
+        const auto it = std::lower_bound(previous_.begin(), previous_.end(), pid, [](const Entry& p, std::int32_t id) { return p.pid < id; });
+        return it != previous_.end() && it->pid == pid ? &*it : nullptr;
+    };
     for (;;) {
         const long n = ::syscall(SYS_getdents64, dirFd_, dents_.data(), dents_.size());
         if (n <= 0) break;
@@ -78,17 +95,47 @@ std::vector<Snapshot::Proc> ProcSource::scan(std::size_t count) {
             if (*name < '1' || *name > '9') continue;
             const auto pid = parseInteger(name);
             if (!pid || *pid > 0x7fffffff) continue;
-            std::snprintf(path, sizeof path, "%s/stat", name);
-            const int fd = ::openat(dirFd_, path, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;  // gone since the listing
+            const auto id = static_cast<std::int32_t>(*pid);
             statBuffer_.resize(4096);
-            const ssize_t got = ::read(fd, statBuffer_.data(), statBuffer_.size());
-            ::close(fd);
-            if (got <= 0) continue;
+            int fd = -1;
+            ssize_t got = -1;
+            if (Entry* prev = previousOf(id); prev && prev->fd >= 0) {
+                fd = std::exchange(prev->fd, -1);
+                got = ::pread(fd, statBuffer_.data(), statBuffer_.size(), 0);
+                // The process the handle belonged to is gone; the pid may be someone new.
+                if (got <= 0) {
+                    ::close(fd);
+                    --handles_;
+                    fd = -1;
+                }
+            }
+            if (fd < 0) {
+                fd = openStat(name);
+                if (fd < 0) continue;  // gone since the listing
+                got = ::pread(fd, statBuffer_.data(), statBuffer_.size(), 0);
+                if (handles_ < handleLimit_) {
+                    ++handles_;
+                } else {
+                    ::close(fd);
+                    fd = -1;
+                }
+            }
+            const auto drop = [&] {
+                if (fd >= 0) {
+                    ::close(fd);
+                    --handles_;
+                }
+            };
+            if (got <= 0) {
+                drop();
+                continue;
+            }
             const auto st = parseProcStat(std::string_view(statBuffer_.data(), static_cast<std::size_t>(got)));
-            if (!st) continue;
-            current_.push_back({.pid = static_cast<std::int32_t>(*pid), .startTime = st->startTime, .ticks = st->ticks,
-                                .name = std::string(st->name)});
+            if (!st) {
+                drop();
+                continue;
+            }
+            current_.push_back({.pid = id, .startTime = st->startTime, .ticks = st->ticks, .name = std::string(st->name), .fd = fd});
         }
     }
     std::sort(current_.begin(), current_.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
@@ -119,6 +166,12 @@ std::vector<Snapshot::Proc> ProcSource::scan(std::size_t count) {
         const Entry& e = current_[order_[k]];
         top.push_back({.id = e.pid, .name = e.name, .cpu = static_cast<double>(e.delta) / ticksPerSecond_ / elapsed * 100.0});
     }
+    // Handles of processes that were not listed again.
+    for (const Entry& e : previous_)
+        if (e.fd >= 0) {
+            ::close(e.fd);
+            --handles_;
+        }
     previous_.swap(current_);
     lastTime_ = now;
     lastUptime_ = uptime;

@@ -20,7 +20,9 @@ std::optional<ProcStat> parseProcStat(std::string_view line);
 
 // Scans /proc and ranks processes by the CPU time they used since the previous scan. The scan
 // costs some microseconds per process, so callers run it less often than the other sources.
-// Buffers, the directory handle and the tables are kept between scans.
+// Buffers, the directory handle, the tables and an open handle on each process's stat file
+// (up to `maxHandles`, within half the descriptor limit) are kept between scans: re-reading an
+// open handle costs about half of looking the file up and opening it again.
 class ProcSource {
 public:
     explicit ProcSource(const Root& root);
@@ -39,11 +41,15 @@ private:
         std::int32_t pid = 0;
         std::uint64_t startTime = 0, ticks = 0, delta = 0;
         std::string name;
+        int fd = -1;  // /proc/PID/stat, kept open
     };
+    static constexpr std::size_t maxHandles = 4096;
+    int openStat(const char* pid);
     bool openProc();
 
     const Root& root_;
-    std::string procPath_, uptimePath_;
+    std::string procPath_;
+    SourceFile uptime_;
     int dirFd_ = -1;
     std::vector<char> dents_;
     std::string statBuffer_, uptimeBuffer_;
@@ -53,6 +59,7 @@ private:
     double lastUptime_ = -1;
     bool primed_ = false;
     double ticksPerSecond_;
+    std::size_t handleLimit_ = 0, handles_ = 0;
 };
 
 }  // namespace orvax::companion

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace orvax::companion {
 
@@ -64,6 +65,70 @@ bool readFile(const std::string& path, std::string& buffer, std::size_t limit) {
     ::close(fd);
     if (!ok) buffer.clear();
     return ok;
+}
+
+SourceFile::SourceFile(SourceFile&& other) noexcept
+    : path_(std::move(other.path_)), scratch_(std::move(other.scratch_)), fd_(std::exchange(other.fd_, -1)), missing_(other.missing_) {}
+
+SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
+    if (this != &other) {
+        reset();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        missing_ = other.missing_;
+    }
+    return *this;
+}
+
+SourceFile::~SourceFile() { reset(); }
+
+void SourceFile::reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    missing_ = false;
+}
+
+bool SourceFile::readOnce(std::string& buffer, std::size_t limit) {
+    buffer.clear();
+    if (fd_ < 0) {
+        if (missing_ || path_.empty()) return false;
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            missing_ = true;
+            return false;
+        }
+    }
+    for (;;) {
+        if (buffer.capacity() - buffer.size() < 4096) buffer.reserve(buffer.capacity() * 2 + 4096);
+        const std::size_t old = buffer.size();
+        const std::size_t room = std::min(buffer.capacity() - old, limit - old);
+        buffer.resize(old + room);
+        const ssize_t n = ::pread(fd_, buffer.data() + old, room, static_cast<off_t>(old));
+        if (n < 0 && errno == EINTR) {
+            buffer.resize(old);
+            continue;
+        }
+        buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0) {
+            buffer.clear();
+            return false;
+        }
+        if (n == 0 || buffer.size() >= limit) return true;
+    }
+}
+
+bool SourceFile::read(std::string& buffer, std::size_t limit) {
+    if (readOnce(buffer, limit)) return true;
+    if (fd_ < 0) return false;
+    // A stale handle (the device was removed and perhaps added again): reopen once.
+    ::close(fd_);
+    fd_ = -1;
+    return readOnce(buffer, limit);
+}
+
+std::optional<std::int64_t> SourceFile::integer() {
+    if (!read(scratch_, 64)) return std::nullopt;
+    return parseInteger(scratch_);
 }
 
 std::optional<std::string> readLine(const std::string& path) {

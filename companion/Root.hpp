@@ -35,6 +35,33 @@ struct Root {
     std::optional<DiskSpace> disk() const;
 };
 
+// A /proc or /sys file read again and again through one open handle (pread from the start makes
+// the kernel produce it afresh), which spares the path lookup, open and close of every sample.
+// A file that could not be opened is not tried again until `reset`; a handle that stops
+// reading (the device went away) is reopened once.
+class SourceFile {
+public:
+    SourceFile() = default;
+    explicit SourceFile(std::string path) : path_(std::move(path)) {}
+    SourceFile(SourceFile&& other) noexcept;
+    SourceFile& operator=(SourceFile&& other) noexcept;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile();
+
+    const std::string& path() const { return path_; }
+    bool read(std::string& buffer, std::size_t limit = 1 << 20);
+    std::optional<std::int64_t> integer();
+    // Forgets the handle and that the file was missing.
+    void reset();
+
+private:
+    bool readOnce(std::string& buffer, std::size_t limit);
+    std::string path_, scratch_;
+    int fd_ = -1;
+    bool missing_ = false;
+};
+
 // Reads a whole small file into `buffer`, reusing its storage. False when the file cannot be
 // opened or read; at most `limit` bytes are kept.
 bool readFile(const std::string& path, std::string& buffer, std::size_t limit = 1 << 20);

@@ -6,12 +6,12 @@ SystemSource::SystemSource(const Root& root) : uptime_(root.path("proc/uptime"))
 
 void SystemSource::sample(Snapshot& s) {
     s.uptime = 0;
-    if (readFile(uptime_, buffer_, 256)) {
+    if (uptime_.read(buffer_, 256)) {
         std::string_view text = buffer_;
         if (const auto v = parseDouble(nextField(text)); v && *v >= 0) s.uptime = *v;
     }
     s.loadAvg.assign(3, 0.0);
-    if (readFile(loadavg_, buffer_, 256)) {
+    if (loadavg_.read(buffer_, 256)) {
         std::string_view text = buffer_;
         double v[3];
         for (auto& x : v) {

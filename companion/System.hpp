@@ -14,7 +14,8 @@ public:
     void sample(Snapshot& s);
 
 private:
-    std::string uptime_, loadavg_, buffer_;
+    SourceFile uptime_, loadavg_;
+    std::string buffer_;
 };
 
 }  // namespace orvax::companion

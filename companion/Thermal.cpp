@@ -46,18 +46,17 @@ std::int64_t thermalStateOf(double t, const ThermalLimits& limits) {
     return 0;
 }
 
-std::optional<double> ThermalSource::read(const std::string& path) {
-    if (!readFile(path, buffer_, 64)) return std::nullopt;
-    const auto t = celsius(parseInteger(buffer_));
+std::optional<double> ThermalSource::read(SourceFile& file) {
+    const auto t = celsius(file.integer());
     // 0 or below is no reading in the record.
     return t && *t > 0 ? t : std::nullopt;
 }
 
 void ThermalSource::discover() {
     cpu_.clear();
-    ssd_.clear();
+    ssd_ = SourceFile();
     const std::string hwmon = root_.path("sys/class/hwmon");
-    std::string drivetemp;
+    std::string ssd, drivetemp;
     for (const auto& h : entries(hwmon, "hwmon")) {
         const std::string dir = hwmon + "/" + h + "/";
         const std::string chip = readLine(dir + "name").value_or("");
@@ -71,7 +70,7 @@ void ThermalSource::discover() {
         }
         if (chip == "nvme") {
             for (const auto& [label, stem] : temps)
-                if (ssd_.empty() && (label == "Composite" || (label.empty() && stem == "temp1"))) ssd_ = dir + stem + "_input";
+                if (ssd.empty() && (label == "Composite" || (label.empty() && stem == "temp1"))) ssd = dir + stem + "_input";
             continue;
         }
         if (chip == "drivetemp") {
@@ -83,14 +82,14 @@ void ThermalSource::discover() {
         for (const auto& [label, stem] : temps) {
             // Tctl carries a fan-control offset on some Ryzen parts; Tdie is the real die reading.
             if (label == "Tctl" && hasTdie) continue;
-            Sensor s{.input = dir + stem + "_input"};
+            Sensor s{.input = SourceFile(dir + stem + "_input")};
             s.limits.high = celsius(readInteger(dir + stem + "_max"));
             s.limits.critical = celsius(readInteger(dir + stem + "_crit"));
             s.average = !hasCores || label.starts_with("Core");
             cpu_.push_back(std::move(s));
         }
     }
-    if (ssd_.empty()) ssd_ = drivetemp;
+    ssd_ = SourceFile(ssd.empty() ? drivetemp : ssd);
     if (cpu_.empty()) addZones();
 }
 
@@ -102,7 +101,7 @@ void ThermalSource::addZones() {
         if (type.find("cpu") == std::string::npos && type.find("x86_pkg") == std::string::npos &&
             type.find("soc") == std::string::npos && type.find("core") == std::string::npos)
             continue;
-        Sensor s{.input = dir + "temp"};
+        Sensor s{.input = SourceFile(dir + "temp")};
         for (const auto& f : entries(dir, "trip_point_")) {
             if (!f.ends_with("_type")) continue;
             const std::string kind = readLine(dir + f).value_or("");
@@ -121,7 +120,7 @@ void ThermalSource::sample(Snapshot& s) {
     s.thermalState = 0;
     double sum = 0;
     int count = 0;
-    for (const Sensor& sensor : cpu_) {
+    for (Sensor& sensor : cpu_) {
         const auto t = read(sensor.input);
         if (!t) continue;
         if (sensor.average) {
@@ -136,8 +135,7 @@ void ThermalSource::sample(Snapshot& s) {
     // Core sensors all unreadable: the package alone still gives an average.
     if (count == 0 && s.cpuTempMax > 0) sum = s.cpuTempMax, count = 1;
     if (count) s.cpuTemp = sum / count;
-    if (!ssd_.empty())
-        if (const auto t = read(ssd_)) s.ssdTemp = *t;
+    if (const auto t = read(ssd_)) s.ssdTemp = *t;
 }
 
 }  // namespace orvax::companion

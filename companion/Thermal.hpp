@@ -37,16 +37,16 @@ public:
 
 private:
     struct Sensor {
-        std::string input;
+        SourceFile input;
         ThermalLimits limits;
         bool average = true;  // counted in the average, not only in the maximum
     };
-    std::optional<double> read(const std::string& path);
+    static std::optional<double> read(SourceFile& file);
     void addZones();
 
     const Root& root_;
     std::vector<Sensor> cpu_;
-    std::string ssd_, buffer_;
+    SourceFile ssd_;
 };
 
 }  // namespace orvax::companion

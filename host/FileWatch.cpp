@@ -98,37 +98,4 @@ bool WallClockTimer::drain() {
     return n == sizeof expirations || (n < 0 && errno == ECANCELED);
 }
 
-std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path dir = path.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string name = ".";
-    name += path.filename().string();
-    name += ".XXXXXX";
-    std::string temp = (dir / name).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-    const auto fail = [&](const char* what) {
-        const std::string why = std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return why;
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = fail("cannot write");
-            ::close(fd);
-            return why;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // Readable by others as a file written normally would be (mkstemp makes it private).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) return fail("cannot write");
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace");
-    return std::nullopt;
-}
-
 }  // namespace host

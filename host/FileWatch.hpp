@@ -51,9 +51,4 @@ private:
     int fd_ = -1;
 };
 
-// Replaces `path` with `bytes` atomically: a temporary file in the same directory, then a
-// rename, so a reader sees the old file or the new one, never a part. The reason on failure, with
-// no temporary file left behind.
-std::optional<std::string> replaceFile(const std::filesystem::path& path, std::string_view bytes);
-
 }  // namespace host

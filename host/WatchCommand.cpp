@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/ReplaceFile.hpp"
 #include "host/FileWatch.hpp"
 #include "host/Watch.hpp"
 
@@ -46,8 +47,8 @@ std::optional<foundation::Date> Watcher::refresh() {
         auto& last = written_[family];
         if (*bytes == last) continue;
         const std::filesystem::path path = outputPath(family);
-        if (const auto why = replaceFile(path, *bytes)) {
-            log_ << bundle_.programName << " watch: " << *why << '\n';
+        if (const auto replaced = foundation::replaceFile(path, *bytes); !replaced) {
+            log_ << bundle_.programName << " watch: " << replaced.error() << '\n';
             continue;
         }
         last = *bytes;

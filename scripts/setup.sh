@@ -7,6 +7,8 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       libpng-dev zlib1g-dev libcli11-dev fonts-jetbrains-mono fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(poppler-utils)  # pdftoppm, for checking PDF output in the backend tests
+pkgs+=(libglib2.0-dev)  # GDBus, for the companion's logind and udisks2 queries
+pkgs+=(dbus-daemon python3-dbusmock)  # a private bus and mock services for the companion's D-Bus tests
 pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
 pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
 missing=()

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The companion's cost at 1 Hz beside `top -b -d 1` over the same window on the same machine:
+# CPU time from the per-thread scheduler counters (/proc/PID/task/*/schedstat, nanoseconds on
+# the CPU, precise where clock ticks are not), scaled to a minute, and the companion's peak RSS.
+#
+#   bench/companion/cost.sh [SECONDS] [ORVAX]     (default: 60 seconds, build/orvax)
+#
+# Both start, settle for 3 seconds, then are measured for SECONDS; the start-up is not counted.
+set -euo pipefail
+seconds=${1:-60}
+orvax=${2:-build/orvax}
+# The container lives in memory, as $XDG_RUNTIME_DIR does.
+container=$(mktemp -d -p /dev/shm)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$container"
+}
+trap cleanup EXIT
+
+cpu_ns() {  # total on-CPU nanoseconds of every thread of PID
+  local total=0 t
+  for t in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ < "$t" && total=$((total + ns))
+  done
+  echo "$total"
+}
+
+"$orvax" companion --interval 1 --container "$container" & pids+=($!); companion=$!
+top -b -d 1 > /dev/null & pids+=($!); top=$!
+sleep 3
+c0=$(cpu_ns "$companion"); t0=$(cpu_ns "$top")
+sleep "$seconds"
+c1=$(cpu_ns "$companion"); t1=$(cpu_ns "$top")
+hwm=$(awk '/^VmHWM/ {print $2}' /proc/"$companion"/status)
+procs=$(ls -d /proc/[0-9]* | wc -l)
+
+awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v s="$seconds" -v hwm="$hwm" -v n="$procs" 'BEGIN {
+  cm = c / 1e6 * 60 / s; tm = t / 1e6 * 60 / s
+  printf "window            %d s, %d processes\n", s, n
+  printf "companion CPU     %.1f ms per minute\n", cm
+  printf "top -b -d 1 CPU   %.1f ms per minute\n", tm
+  printf "ratio             %.3f (target at most 0.25)\n", (tm > 0 ? cm / tm : 0)
+  printf "companion peak RSS %.1f MB (target under 8)\n", hwm / 1024
+}'
+"$orvax" validate "$container/snapshot.json" > /dev/null && echo "last document   valid"

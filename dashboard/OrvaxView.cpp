@@ -63,8 +63,8 @@ ui::View OrvaxView::body() const {
     switch (size) {
         case OrvaxSize::small: layout = small(); break;
         // Not built yet: the layout's own stack, empty, so the frame behaves as for every size.
-        case OrvaxSize::medium: layout = VStack(HorizontalAlignment::center, 4, {}); break;
-        case OrvaxSize::large: layout = VStack(HorizontalAlignment::center, 8, {}); break;
+        case OrvaxSize::medium: layout = medium(); break;
+        case OrvaxSize::large: layout = large(); break;
         case OrvaxSize::extraLarge: layout = HStack(VerticalAlignment::top, 18, {}); break;
     }
     return Group({layout}).padding(inset).frame({.maxWidth = infinity, .maxHeight = infinity});

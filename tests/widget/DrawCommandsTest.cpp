@@ -133,9 +133,23 @@ TEST_F(DrawCommands, AnUnwritableOutputFailsWithOne) {
     EXPECT_EQ(r.err, "orvax render: cannot write '" + path + "'\n");
 }
 
-TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
+// Any family other than small, medium and extra large shows the large layout.
+TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
     const std::pair<const char*, const char*> cases[] = {
-        {"medium", "medium"}, {"large", "large"}, {"extraLarge", "extraLarge"}, {"accessoryCircular", "large"}};
+        {"medium", "ThermalStack"}, {"large", "PowerCore"}, {"accessoryCircular", "PowerCore"}};
+    for (const auto& [family, instrument] : cases) {
+        const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(golden::decodePNG(golden::readFile(dir / "x.png"))) << family;
+        const Result t = orvax({"tree", "--family", family});
+        EXPECT_EQ(t.code, 0) << t.err;
+        EXPECT_NE(t.out.find(instrument), std::string::npos) << family;
+        EXPECT_NE(t.out.find("MiniGauges"), std::string::npos) << family;
+    }
+}
+
+TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
+    const std::pair<const char*, const char*> cases[] = {{"extraLarge", "extraLarge"}};
     for (const auto& [family, layout] : cases) {
         const std::string why = std::string("the ") + layout + " layout is not available yet\n";
         const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});

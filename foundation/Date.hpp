@@ -25,7 +25,8 @@ std::string iso8601(Date d);
 // Parses ISO-8601 UTC ("2025-12-09T19:06:40Z", fractional seconds allowed) or a plain number of
 // Unix seconds; false on anything else.
 bool parseDate(const std::string& text, Date& out);
-// The local short time style, hours and minutes ("19:06").
+// The local short time style, hours and minutes: "7:06 PM" where the environment's locale for
+// times counts hours to 12 (en_US), "19:06" elsewhere and when that locale is not installed.
 std::string shortTime(Date d);
 
 }  // namespace foundation

@@ -31,6 +31,7 @@ class DrawCommands : public testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
         tzset();
         dir = fs::path(ORVAX_TEST_OUTPUT_DIR) / "draw-commands" /
               testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -190,6 +191,11 @@ TEST_F(DrawCommands, TreeFollowsTheProviderDecision) {
     EXPECT_EQ(inContainer.out.find("OfflineBanner"), std::string::npos);
     // The snapshot's time of day, in UTC here.
     EXPECT_NE(inContainer.out.find("\"19:06\""), std::string::npos);
+    // In the style of the locale the environment names for times.
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    const Result american = orvax({"tree", "--container", dir.string(), "--now", "2025-12-09T19:07:00Z"});
+    setenv("LC_ALL", "C", 1);
+    EXPECT_NE(american.out.find("\"7:06 PM\""), std::string::npos);
 }
 
 TEST_F(DrawCommands, TreeJsonIsTheInspectorsPlacedTree) {

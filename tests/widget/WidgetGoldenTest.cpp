@@ -52,8 +52,9 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 class WidgetGolden : public testing::TestWithParam<GoldenCase> {
 protected:
     void SetUp() override {
-        // The header shows the local time of day.
+        // The header shows the local time of day, in the locale's style: 24-hour here.
         setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
         tzset();
     }
 };

@@ -136,12 +136,20 @@ TEST_F(DrawCommands, AnUnwritableOutputFailsWithOne) {
 
 // Any family other than small, medium and extra large shows the large layout.
 TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"medium", "ThermalStack"}, {"large", "PowerCore"}, {"accessoryCircular", "PowerCore"}};
-    for (const auto& [family, instrument] : cases) {
+    struct Case {
+        const char *family, *instrument;
+        int width, height;  // at scale 2
+    };
+    const Case cases[] = {{"medium", "ThermalStack", 728, 352},
+                          {"large", "PowerCore", 728, 778},
+                          {"accessoryCircular", "PowerCore", 152, 152}};
+    for (const auto& [family, instrument, width, height] : cases) {
         const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_TRUE(golden::decodePNG(golden::readFile(dir / "x.png"))) << family;
+        const auto img = golden::decodePNG(golden::readFile(dir / "x.png"));
+        ASSERT_TRUE(img) << family;
+        EXPECT_EQ(img->width, width) << family;
+        EXPECT_EQ(img->height, height) << family;
         const Result t = orvax({"tree", "--family", family});
         EXPECT_EQ(t.code, 0) << t.err;
         EXPECT_NE(t.out.find(instrument), std::string::npos) << family;

@@ -12,8 +12,8 @@
 namespace orvax {
 
 // Fills whatever it is offered and keeps `inset` points free on every side of its layout. Pure:
-// the body depends on the fields alone. Only the small layout is built so far; the other sizes
-// give an empty layout of the right kind inside the same frame.
+// the body depends on the fields alone. The extra-large layout is not built yet: that size gives
+// an empty layout of the right kind inside the same frame.
 struct OrvaxView {
     Snapshot s;
     OrvaxSize size = OrvaxSize::small;
@@ -25,7 +25,7 @@ struct OrvaxView {
     ui::View body() const;
 
     // Whether the layout of `size` is built (the others draw nothing inside the frame).
-    static bool hasLayout(OrvaxSize size) { return size == OrvaxSize::small; }
+    static bool hasLayout(OrvaxSize size) { return size != OrvaxSize::extraLarge; }
 
     // Values derived from the snapshot, shared by the layouts.
 

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+
+#include <langinfo.h>
+#include <locale.h>
 
 namespace foundation {
 
@@ -74,14 +78,53 @@ bool parseDate(const std::string& text, Date& out) {
     return true;
 }
 
+namespace {
+
+struct ClockStyle {
+    bool twelveHour = false;
+    std::string am, pm;
+};
+
+// The time conventions of the locale the environment names for times (LC_ALL, else LC_TIME, else
+// LANG), read without touching the process's own locale. A locale that is not installed, or none,
+// keeps the 24-hour clock.
+ClockStyle clockStyle() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const char* v = std::getenv(variable); v && *v) {
+            name = v;
+            break;
+        }
+    if (!name) return {};
+    const locale_t loc = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
+    if (!loc) return {};
+    const std::string format = nl_langinfo_l(T_FMT, loc);
+    ClockStyle style{.twelveHour = false, .am = nl_langinfo_l(AM_STR, loc), .pm = nl_langinfo_l(PM_STR, loc)};
+    freelocale(loc);
+    // A locale's own time format says whether it counts hours to 12 ("%r", "%I", "%l").
+    const bool twelve = format.find("%r") != std::string::npos || format.find("%I") != std::string::npos ||
+                        format.find("%l") != std::string::npos;
+    style.twelveHour = twelve && !style.am.empty() && !style.pm.empty();
+    return style;
+}
+
+}  // namespace
+
 std::string shortTime(Date d) {
     const double unix = d.unixTime();
     if (!std::isfinite(unix) || std::fabs(unix) > 253402300799.0) return "--:--";
     const std::time_t t = static_cast<std::time_t>(std::floor(unix));
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    const ClockStyle style = clockStyle();
+    char buf[64];
+    if (style.twelveHour) {
+        const int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+        std::snprintf(buf, sizeof buf, "%d:%02d %s", hour, tm.tm_min,
+                      (tm.tm_hour < 12 ? style.am : style.pm).substr(0, 32).c_str());
+    } else {
+        std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    }
     return buf;
 }
 

@@ -26,7 +26,8 @@ std::string iso8601(Date d);
 // Unix seconds; false on anything else, impossible dates and times included ("2025-02-30",
 // hour 24).
 bool parseDate(const std::string& text, Date& out);
-// The local short time style, hours and minutes ("19:06").
+// The local short time style, hours and minutes: "7:06 PM" where the environment's locale for
+// times counts hours to 12 (en_US), "19:06" elsewhere and when that locale is not installed.
 std::string shortTime(Date d);
 
 }  // namespace foundation

@@ -28,8 +28,10 @@ std::optional<WidgetFamily> parseFamily(std::string_view name) {
 ui::Size displaySize(WidgetFamily family) {
     switch (family) {
         case WidgetFamily::systemSmall: return {170, 170};
-        case WidgetFamily::systemMedium: return {364, 170};
-        case WidgetFamily::systemLarge: return {364, 382};
+        // The published 170 and 382 leave the medium and large layouts 5.88 and 6.18 points short
+        // with our text metrics; these are the smallest whole heights at which they fit.
+        case WidgetFamily::systemMedium: return {364, 176};
+        case WidgetFamily::systemLarge: return {364, 389};
         // No published size: two large widgets side by side with a medium's 24-point gap. The
         // height is the smallest from 382 up at which the extra-large layout fits.
         case WidgetFamily::systemExtraLarge: return {752, 382};

@@ -28,4 +28,39 @@ std::string HUD::thermalText(std::int64_t state) {
     return texts[static_cast<std::size_t>(std::clamp<std::int64_t>(state, 0, 3))];
 }
 
+std::string HUD::temperature(double t) {
+    if (!(t > 0)) return "--";
+    return foundation::format("%.0f\u00B0", t);
+}
+
+std::string HUD::gpuDetail(std::int64_t gpuCores) {
+    if (gpuCores < 1) return "GPU";
+    return foundation::format("%lld-CORE", static_cast<long long>(gpuCores));
+}
+
+std::string HUD::memoryDetail(double usedGB, double totalGB) {
+    return foundation::format("%.1f/%.0fG", usedGB, totalGB);
+}
+
+std::string HUD::diskFree(double freeGB) { return foundation::format("%.0fG FREE", freeGB); }
+
+std::string HUD::timeRemaining(std::int64_t minutes) {
+    if (minutes < 1 || minutes > 5999) return {};
+    return foundation::format(" \u00B7 %d:%02d", static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+}
+
+std::string HUD::flow(double watts) { return foundation::format("%+.1fW", watts); }
+
+std::string HUD::watts(double watts) { return foundation::format("%.1fW", watts); }
+
+std::string HUD::health(double fraction) {
+    if (!(fraction > 0)) return "--";
+    return foundation::format("%.0f%%", fraction * 100);
+}
+
+std::string HUD::coreCounts(std::int64_t efficiency, std::int64_t performance) {
+    return foundation::format("E%lld \u00B7 P%lld", static_cast<long long>(efficiency),
+                              static_cast<long long>(performance));
+}
+
 }  // namespace orvax

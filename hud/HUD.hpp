@@ -29,6 +29,28 @@ struct HUD {
     static std::string uptime(double seconds);
     // "NOMINAL", "FAIR", "⚠ SERIOUS", "⚠ CRITICAL" for thermal states 0 to 3, clamped.
     static std::string thermalText(std::int64_t state);
+
+    // Instrument texts.
+
+    // A temperature in whole degrees, "55°"; "--" at 0 or below and for NaN (no reading).
+    static std::string temperature(double celsius);
+    // "10-CORE", or "GPU" when the count is below 1 (not reported).
+    static std::string gpuDetail(std::int64_t gpuCores);
+    // Used and installed memory, "14.9/18G".
+    static std::string memoryDetail(double usedGB, double totalGB);
+    // Free disk space, "24G FREE".
+    static std::string diskFree(double freeGB);
+    // The time part of a power status, " · 2:05" (hours and minutes); empty unless 1...5999
+    // minutes.
+    static std::string timeRemaining(std::int64_t minutes);
+    // Power flow with its sign always shown, "+40.0W", "-12.3W".
+    static std::string flow(double watts);
+    // Power, "26.0W".
+    static std::string watts(double watts);
+    // Battery health as a whole percent, "90%"; "--" at 0 or below and for NaN (no reading).
+    static std::string health(double fraction);
+    // Core counts by kind, "E6 · P5".
+    static std::string coreCounts(std::int64_t efficiency, std::int64_t performance);
 };
 
 }  // namespace orvax

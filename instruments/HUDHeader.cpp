@@ -73,7 +73,8 @@ ui::View HUDHeader::body() const {
                                      .font(Font::system(8, FontWeight::bold))
                                      .foregroundStyle(HUD::dim)
                                      .frame({.width = 16, .height = 16})
-                                     .overlay(ui::Rectangle().stroke(HUD::dim.opacity(0.4), 1)))
+                                     .overlay(ui::Rectangle().stroke(HUD::dim.opacity(0.4), 1)),
+                                 "close")
                           .buttonStyle(ui::ButtonStyle::plain)
                           .help("Hide (\u2303\u2325\u2318N)")
                           .padding(ui::EdgeSet::leading(), 4));

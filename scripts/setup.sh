@@ -11,13 +11,30 @@ pkgs+=(libglib2.0-dev)  # GDBus, for the companion's logind and udisks2 queries
 pkgs+=(dbus-daemon python3-dbusmock)  # a private bus and mock services for the companion's D-Bus tests
 pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
 pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
+pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   step "updating the package lists" apt-update $sudo apt-get update
   step "installing ${#missing[@]} Debian packages: ${missing[*]}" apt-install \
     env DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Generate the locales those tests use, only the ones not yet installed.
+gen=()
+for l in en_US en_GB de_DE; do
+  locale -a 2>/dev/null | grep -qix "$l.utf-\?8" || gen+=("$l")
+done
+if ((${#gen[@]})); then
+  for l in "${gen[@]}"; do
+    if grep -q "^# *$l.UTF-8 UTF-8" /etc/locale.gen; then
+      $sudo sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    elif ! grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen; then
+      echo "$l.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  step "generating the locales ${gen[*]}" locale-gen $sudo locale-gen
 fi

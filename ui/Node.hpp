@@ -27,7 +27,10 @@ struct EnvChange {
 struct NodeText { std::string text; };
 struct NodeImage { std::string name; };
 struct NodeLabel { std::string title, systemImage; };
-struct NodeButton { std::function<void()> action; };  // child: the label
+struct NodeButton {  // child: the label
+    std::function<void()> action;
+    std::string actionName;  // which action it fires, for a host routing clicks ("close")
+};
 struct NodeSpacer { std::optional<double> minLength; };
 struct NodeColor {
     Color color;

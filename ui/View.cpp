@@ -175,8 +175,8 @@ View Image(std::string_view systemName) { return View(makeNode(NodeImage{std::st
 View Label(std::string title, std::string systemImage) {
     return View(makeNode(NodeLabel{std::move(title), std::move(systemImage)}));
 }
-View Button(std::function<void()> action, const View& label) {
-    return View(makeNode(NodeButton{std::move(action)}, {label.nodePtr()}));
+View Button(std::function<void()> action, const View& label, std::string actionName) {
+    return View(makeNode(NodeButton{std::move(action), std::move(actionName)}, {label.nodePtr()}));
 }
 View EmptyView() { return View(); }
 View Spacer(std::optional<double> minLength) { return View(makeNode(NodeSpacer{minLength})); }

@@ -151,7 +151,8 @@ View TextVerbatim(std::string text);
 View Text(foundation::Date date, DateStyle style);  // the local short time, hours and minutes
 View Image(std::string_view systemName);             // our own drawing of that symbol
 View Label(std::string title, std::string systemImage);  // icon then title
-View Button(std::function<void()> action, const View& label);
+// `actionName` names the action for hosts that route clicks ("close"); it does not change layout.
+View Button(std::function<void()> action, const View& label, std::string actionName = {});
 View EmptyView();
 View Spacer(std::optional<double> minLength = std::nullopt);
 

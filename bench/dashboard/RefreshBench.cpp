@@ -1,6 +1,7 @@
-// One whole refresh of the small widget, as a long-lived host does it each minute: the provider
-// reads and decodes the document, the root view is built, laid out and rasterised, and the PNG is
-// encoded. The second figure leaves the PNG step out.
+// One whole refresh of the widget, as a long-lived host does it each minute: the provider reads
+// and decodes the document, the root view is built, laid out and rasterised, and the PNG is
+// encoded; for the small, medium and large families in the same run. The second figure of each
+// leaves the PNG step out.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -33,31 +34,51 @@ struct Fixture {
     ~Fixture() { fs::remove_all(dir); }
 };
 
-ui::Raster refresh(const Fixture& f) {
+// A family and the size it is drawn at (medium and large at the heights their layouts need).
+struct Family {
+    host::WidgetFamily family;
+    ui::Size size;
+};
+constexpr Family small{host::WidgetFamily::systemSmall, {170, 170}};
+constexpr Family medium{host::WidgetFamily::systemMedium, {364, 176}};
+constexpr Family large{host::WidgetFamily::systemLarge, {364, 389}};
+
+ui::Raster refresh(const Fixture& f, Family family = small) {
     OrvaxEntry entry;
     OrvaxProvider(f.platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
-    const ui::LayoutResult laid = ui::layout(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry},
-                                             {170, 170}, ui::defaultTextMeasurer());
+    const ui::LayoutResult laid = ui::layout(OrvaxWidgetView{.family = family.family, .entry = entry}, family.size,
+                                             ui::defaultTextMeasurer());
     return ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22}).value();
 }
 
-void BM_SmallRefreshToPNG(benchmark::State& state) {
+void refreshToPNG(benchmark::State& state, Family family) {
     const Fixture f;
     for (auto _ : state) {
-        const std::string png = ui::encodePNG(refresh(f)).value();
+        const std::string png = ui::encodePNG(refresh(f, family)).value();
         benchmark::DoNotOptimize(png.data());
     }
 }
-BENCHMARK(BM_SmallRefreshToPNG)->Unit(benchmark::kMillisecond);
 
-void BM_SmallRefreshToRaster(benchmark::State& state) {
+void refreshToRaster(benchmark::State& state, Family family) {
     const Fixture f;
     for (auto _ : state) {
-        const ui::Raster raster = refresh(f);
+        const ui::Raster raster = refresh(f, family);
         benchmark::DoNotOptimize(raster.data.data());
     }
 }
+
+void BM_SmallRefreshToPNG(benchmark::State& state) { refreshToPNG(state, small); }
+BENCHMARK(BM_SmallRefreshToPNG)->Unit(benchmark::kMillisecond);
+void BM_SmallRefreshToRaster(benchmark::State& state) { refreshToRaster(state, small); }
 BENCHMARK(BM_SmallRefreshToRaster)->Unit(benchmark::kMillisecond);
+void BM_MediumRefreshToPNG(benchmark::State& state) { refreshToPNG(state, medium); }
+BENCHMARK(BM_MediumRefreshToPNG)->Unit(benchmark::kMillisecond);
+void BM_MediumRefreshToRaster(benchmark::State& state) { refreshToRaster(state, medium); }
+BENCHMARK(BM_MediumRefreshToRaster)->Unit(benchmark::kMillisecond);
+void BM_LargeRefreshToPNG(benchmark::State& state) { refreshToPNG(state, large); }
+BENCHMARK(BM_LargeRefreshToPNG)->Unit(benchmark::kMillisecond);
+void BM_LargeRefreshToRaster(benchmark::State& state) { refreshToRaster(state, large); }
+BENCHMARK(BM_LargeRefreshToRaster)->Unit(benchmark::kMillisecond);
 
 // The stages one by one, to see where a refresh goes.
 

@@ -207,7 +207,7 @@ TEST(OrvaxView, GaugeClaimsItsSquareAndSitsMidwayBetweenEqualSpacers) {
 }
 
 TEST(OrvaxView, LayoutsNotBuiltYetRenderEmptyInTheSameFrame) {
-    for (OrvaxSize size : {OrvaxSize::medium, OrvaxSize::large, OrvaxSize::extraLarge}) {
+    for (OrvaxSize size : {OrvaxSize::extraLarge}) {
         SCOPED_TRACE(rawValue(size));
         const auto r = laidOut(baseSnapshot(), false, 18, {364, 382}, size);
         const auto view = first(r.tree, "OrvaxView");

@@ -18,7 +18,7 @@ TEST(WidgetFamilies, NamesParseBack) {
     EXPECT_EQ(host::parseFamily("extraLarge"), WidgetFamily::systemExtraLarge);
     EXPECT_EQ(host::parseFamily("huge"), std::nullopt);
     EXPECT_EQ(host::parseFamily(""), std::nullopt);
-    EXPECT_EQ(host::displaySize(WidgetFamily::systemMedium), (ui::Size{364, 170}));
+    EXPECT_EQ(host::displaySize(WidgetFamily::systemMedium), (ui::Size{364, 176}));
 }
 
 // Restores the two variables the container depends on.
@@ -205,7 +205,7 @@ TEST(TimelineCommand, TextListsEntriesThenReload) {
     ASSERT_TRUE(w.lastContext);
     // The first supported family by default, with its size; not a preview.
     EXPECT_EQ(w.lastContext->family, WidgetFamily::systemMedium);
-    EXPECT_EQ(w.lastContext->displaySize, (ui::Size{364, 170}));
+    EXPECT_EQ(w.lastContext->displaySize, (ui::Size{364, 176}));
     EXPECT_FALSE(w.lastContext->isPreview);
 }
 

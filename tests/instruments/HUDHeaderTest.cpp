@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "instruments/HUDHeader.hpp"
 #include "tests/support/FakeTextMeasurer.hpp"
 #include "tests/support/PlacedTree.hpp"
+#include "ui/Node.hpp"
 #include "ui/Symbols.hpp"
 
 namespace orvax {
@@ -193,6 +195,18 @@ TEST(HUDHeader, CloseButtonOnlyWithACallback) {
     ASSERT_EQ(actions.size(), 1u);
     actions[0]();
     EXPECT_EQ(calls, 1);
+}
+
+// A host routes a click by the action's name.
+TEST(HUDHeader, CloseButtonNamesItsAction) {
+    std::vector<std::string> names;
+    std::function<void(const ui::Node&)> walk = [&](const ui::Node& n) {
+        if (const auto* b = std::get_if<ui::NodeButton>(&n.data)) names.push_back(b->actionName);
+        for (const auto& c : n.children)
+            if (c) walk(*c);
+    };
+    walk(ui::View(HUDHeader{.s = snapshot("m3"), .onClose = [] {}}).node());
+    EXPECT_EQ(names, std::vector<std::string>{"close"});
 }
 
 TEST(HUDHeader, AbsurdChipsAndTimesStillLayOut) {

@@ -32,6 +32,7 @@ class DrawCommands : public testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
         tzset();
         // No container unless a test gives one.
         unsetenv("ORVAX_CONTAINER");
@@ -130,9 +131,31 @@ TEST_F(DrawCommands, AnUnwritableOutputFailsWithOne) {
     EXPECT_EQ(r.err, "orvax render: cannot write '" + path + "'\n");
 }
 
+// Any family other than small, medium and extra large shows the large layout.
+TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
+    struct Case {
+        const char *family, *instrument;
+        int width, height;  // at scale 2
+    };
+    const Case cases[] = {{"medium", "ThermalStack", 728, 352},
+                          {"large", "PowerCore", 728, 778},
+                          {"accessoryCircular", "PowerCore", 152, 152}};
+    for (const auto& [family, instrument, width, height] : cases) {
+        const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        const auto img = test::decodePNG(test::readFile(dir / "x.png"));
+        ASSERT_TRUE(img) << family;
+        EXPECT_EQ(img->width, width) << family;
+        EXPECT_EQ(img->height, height) << family;
+        const Result t = orvax({"tree", "--family", family});
+        EXPECT_EQ(t.code, 0) << t.err;
+        EXPECT_NE(t.out.find(instrument), std::string::npos) << family;
+        EXPECT_NE(t.out.find("MiniGauges"), std::string::npos) << family;
+    }
+}
+
 TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"medium", "medium"}, {"large", "large"}, {"extraLarge", "extraLarge"}, {"accessoryCircular", "large"}};
+    const std::pair<const char*, const char*> cases[] = {{"extraLarge", "extraLarge"}};
     for (const auto& [family, layout] : cases) {
         const std::string why = std::string("the ") + layout + " layout is not available yet\n";
         const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
@@ -173,6 +196,11 @@ TEST_F(DrawCommands, TreeFollowsTheProviderDecision) {
     EXPECT_EQ(inContainer.out.find("OfflineBanner"), std::string::npos);
     // The snapshot's time of day, in UTC here.
     EXPECT_NE(inContainer.out.find("\"19:06\""), std::string::npos);
+    // In the style of the locale the environment names for times.
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    const Result american = orvax({"tree", "--container", dir.string(), "--now", "2025-12-09T19:07:00Z"});
+    setenv("LC_ALL", "C", 1);
+    EXPECT_NE(american.out.find("\"7:06 PM\""), std::string::npos);
 }
 
 TEST_F(DrawCommands, TreeJsonIsTheInspectorsPlacedTree) {

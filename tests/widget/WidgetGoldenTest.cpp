@@ -1,7 +1,8 @@
-// Golden images of the whole small widget, rendered through the provider from a record with a
-// fixed timestamp and a fixed clock, online and offline.
+// Golden images of the whole widget in each built family, rendered through the provider from a
+// record with a fixed timestamp and a fixed clock, online and offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -34,6 +35,8 @@ OrvaxEntry entryAt(double secondsAfterTimestamp) {
 
 struct GoldenCase {
     const char* name;
+    host::WidgetFamily family;
+    ui::Size size;
     double age;  // seconds between the record's timestamp and the clock
 };
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -41,28 +44,39 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 class WidgetGolden : public testing::TestWithParam<GoldenCase> {
 protected:
     void SetUp() override {
-        // The header shows the local time of day.
+        // The header shows the local time of day, in the locale's style: 24-hour here.
         setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
         tzset();
     }
 };
 
-TEST_P(WidgetGolden, SmallWidgetMatchesItsReference) {
-    const auto [name, age] = GetParam();
+TEST_P(WidgetGolden, WidgetMatchesItsReference) {
+    const auto [name, family, size, age] = GetParam();
     const OrvaxEntry entry = entryAt(age);
     // The record itself, not the sample that stands in for an unreadable one.
     ASSERT_EQ(entry.snapshot.timestamp, foundation::Date::fromUnix(1'765'307'200));
     ASSERT_EQ(entry.offline, age > 180);
-    const std::string png = ui::render(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry},
-                                       {170, 170}, ui::ImageFormat::png,
+    const std::string png = ui::render(OrvaxWidgetView{.family = family, .entry = entry}, size, ui::ImageFormat::png,
                                        {.scale = 2, .extendedRange = false, .cornerRadius = 22})
                                 .value();
     EXPECT_TRUE(test::matchesGolden(png, std::string("widget/") + name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, WidgetGolden,
-                         testing::Values(GoldenCase{"small-online", 60}, GoldenCase{"small-offline", 600}),
-                         [](const auto& info) { return info.param.age > 180 ? "Offline" : "Online"; });
+// Medium and large at the heights their layouts need (176 and 389 points).
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WidgetGolden,
+    testing::Values(GoldenCase{"small-online", host::WidgetFamily::systemSmall, {170, 170}, 60},
+                    GoldenCase{"small-offline", host::WidgetFamily::systemSmall, {170, 170}, 600},
+                    GoldenCase{"medium-online", host::WidgetFamily::systemMedium, {364, 176}, 60},
+                    GoldenCase{"medium-offline", host::WidgetFamily::systemMedium, {364, 176}, 600},
+                    GoldenCase{"large-online", host::WidgetFamily::systemLarge, {364, 389}, 60},
+                    GoldenCase{"large-offline", host::WidgetFamily::systemLarge, {364, 389}, 600}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
 
 }  // namespace
 }  // namespace orvax

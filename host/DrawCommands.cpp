@@ -111,6 +111,7 @@ void printTree(std::ostream& out, const ui::PlacedNode& node, int depth) {
         << foundation::format(" (%g, %g) %gx%g", node.frame.minX(), node.frame.minY(), node.frame.width(),
                               node.frame.height());
     if (node.text) out << ' ' << foundation::jsonQuoted(*node.text);
+    if (node.action) out << " action=" << foundation::jsonQuoted(*node.action);
     out << '\n';
     for (const ui::PlacedNode& child : node.children) printTree(out, child, depth + 1);
 }

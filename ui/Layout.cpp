@@ -49,7 +49,7 @@ public:
         switch (n->kind) {
             case Kind::button:
                 if (n->button && n->button->action && state.opacity > 0)
-                    buttons_.push_back({n->frame, state.transform, n->button->action});
+                    buttons_.push_back({n->frame, state.transform, n->button->action, n->button->actionName});
                 break;
             case Kind::text:
                 if (!blank(n->measured)) text(n->measured, n->textStyle, snapped(n->frame, pixel_), n->foreground, state);
@@ -155,6 +155,7 @@ PlacedNode placedTree(const LNode* n) {
     }
     if (n->kind == Kind::image || n->kind == Kind::label) out.systemName = n->kind == Kind::image ? n->text : n->systemImage;
     if (n->kind == Kind::help) out.help = n->help;
+    if (n->button) out.action = n->button->actionName;
     out.children.reserve(n->children.size());
     // Children in drawing order.
     if (n->kind == Kind::secondary && !n->overlay && n->children.size() > 1) {
@@ -203,6 +204,10 @@ void appendJSON(std::string& out, const PlacedNode& n) {
     if (n.help) {
         out += ",\"help\":";
         appendString(out, *n.help);
+    }
+    if (n.action) {
+        out += ",\"action\":";
+        appendString(out, *n.action);
     }
     out += ",\"children\":[";
     for (std::size_t i = 0; i < n.children.size(); ++i) {

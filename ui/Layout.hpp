@@ -24,6 +24,7 @@ struct PlacedNode {
     std::vector<PlacedNode> children;
     std::optional<std::string> systemName;  // Image and Label: the symbol's name
     std::optional<std::string> help;        // help: its text
+    std::optional<std::string> action;      // Button: the name of the action it fires ("close"; may be "")
 };
 
 // A placed Button: where it takes clicks and what a click does. `frame` is in the coordinates
@@ -32,6 +33,7 @@ struct HitRegion {
     Rect frame;
     Transform transform;
     std::function<void()> action;
+    std::string name;  // the action's name, for hosts and inspectors ("close", "eject"); may be empty
 
     bool contains(Point p) const;  // p in root coordinates
 };

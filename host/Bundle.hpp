@@ -137,6 +137,20 @@ std::expected<ProviderAnswer, std::string> askProvider(const WidgetBundle& bundl
 int run(int argc, char** argv, const WidgetBundle& bundle);
 int run(const std::vector<std::string>& args, const WidgetBundle& bundle, std::ostream& out, std::ostream& err);
 
+// Runs one command with the arguments after its name; --help prints its help. The exit code.
+int runCommand(const Command& command, const std::vector<std::string>& args, const WidgetBundle& bundle,
+               std::ostream& out, std::ostream& err);
+// The whole process of a program that is one command (argv[0] then its arguments): standard
+// descriptors guarded, output checked at the end.
+int runCommandMain(const Command& command, const WidgetBundle& bundle, int argc, char** argv);
+// Prints the command's help, as --help does.
+void printCommandHelp(std::ostream& out, const WidgetBundle& bundle, const Command& command);
+// Holds closed standard descriptors with /dev/null opened the other way round, so that the next
+// file opened cannot take their place and using them still fails.
+void guardStandardDescriptors();
+// `code`, or 2 with a message when standard output could not be written.
+int finishOutput(int code, const std::string& programName);
+
 // The host's own commands. Hosts that draw add theirs here.
 std::vector<Command> hostCommands();
 Command timelineCommand();

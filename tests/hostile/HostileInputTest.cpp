@@ -22,6 +22,13 @@ using test::TempDir;
 
 constexpr int timedOut = 124;  // timeout(1)'s status when the limit passed
 
+// A sanitized program reserves more address space for its shadow than any tight limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 std::string quoted(const std::string& s) {
     std::string q = "'";
     q += test::replaced(s, "'", "'\\''");
@@ -101,6 +108,7 @@ TEST(HostileInput, EachClassEndsCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (sanitized && !c.limit.empty()) continue;
         const TempDir dir;
         if (c.setUp) c.setUp(dir);
         const Result r = run(c, dir);

@@ -132,13 +132,14 @@ TEST_F(DrawCommands, AnUnwritableOutputFailsWithOne) {
 }
 
 // Any family other than small, medium and extra large shows the large layout.
-TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
+TEST_F(DrawCommands, FamiliesRenderTheirInstruments) {
     struct Case {
         const char *family, *instrument;
         int width, height;  // at scale 2
     };
     const Case cases[] = {{"medium", "ThermalStack", 728, 352},
                           {"large", "PowerCore", 728, 778},
+                          {"extraLarge", "SleepGuard", 1504, 850},
                           {"accessoryCircular", "PowerCore", 152, 152}};
     for (const auto& [family, instrument, width, height] : cases) {
         const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
@@ -151,20 +152,6 @@ TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
         EXPECT_EQ(t.code, 0) << t.err;
         EXPECT_NE(t.out.find(instrument), std::string::npos) << family;
         EXPECT_NE(t.out.find("MiniGauges"), std::string::npos) << family;
-    }
-}
-
-TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
-    const std::pair<const char*, const char*> cases[] = {{"extraLarge", "extraLarge"}};
-    for (const auto& [family, layout] : cases) {
-        const std::string why = std::string("the ") + layout + " layout is not available yet\n";
-        const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "orvax render: " + why);
-        EXPECT_FALSE(fs::exists(dir / "x.png"));
-        const Result t = orvax({"tree", "--family", family});
-        EXPECT_EQ(t.code, 1);
-        EXPECT_EQ(t.err, "orvax tree: " + why);
     }
 }
 

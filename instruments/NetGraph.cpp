@@ -2,6 +2,7 @@
 
 #include "hud/HUD.hpp"
 #include "hud/HUDSection.hpp"
+#include "hud/Polyline.hpp"
 
 namespace orvax {
 
@@ -78,8 +79,8 @@ ui::View NetGraph::body() const {
             }),
             ui::GeometryReader([top, down, up](ui::Size size) {
                 const double w = size.width, h = size.height;
-                const auto downPoints = points(down, top, w, h);
-                const auto upPoints = points(up, top, w, h);
+                const auto downPoints = thinnedPolyline(points(down, top, w, h), w);
+                const auto upPoints = thinnedPolyline(points(up, top, w, h), w);
                 return ui::ZStack({
                     ui::ForEach(1, 3, [w, h](int i) {
                         ui::Path grid;

@@ -1,6 +1,7 @@
 #include "instruments/TraceGraph.hpp"
 
 #include "hud/HUD.hpp"
+#include "hud/Polyline.hpp"
 
 namespace orvax {
 
@@ -25,14 +26,14 @@ std::vector<ui::Point> TraceGraph::pts(const std::vector<double>& v, double w, d
 
 ui::Path TraceGraph::line(const std::vector<double>& v, double w, double h) {
     ui::Path p;
-    const auto points = pts(v, w, h);
+    const auto points = thinnedPolyline(pts(v, w, h), w);
     if (!points.empty()) p.addLines(points);
     return p;
 }
 
 ui::Path TraceGraph::area(const std::vector<double>& v, double w, double h) {
     ui::Path p;
-    const auto points = pts(v, w, h);
+    const auto points = thinnedPolyline(pts(v, w, h), w);
     if (points.empty()) return p;
     p.move({points.front().x, h});
     for (const ui::Point& q : points) p.addLine(q);

@@ -21,7 +21,8 @@ struct TraceGraph {
     // Samples as fractions of the box's height, evenly spaced from x = 0 to x = w; none for fewer
     // than two samples. Each sample is clamped to 0...1 (NaN counts as 0).
     static std::vector<ui::Point> pts(const std::vector<double>& v, double w, double h);
-    // The polyline through pts; empty without points.
+    // The polyline through pts (thinned to what a display shows when the samples are many more
+    // than the points of the width); empty without points.
     static ui::Path line(const std::vector<double>& v, double w, double h);
     // The region between that polyline and the bottom edge, closed; empty without points.
     static ui::Path area(const std::vector<double>& v, double w, double h);

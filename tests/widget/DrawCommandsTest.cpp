@@ -1,6 +1,7 @@
 // `orvax render` and `orvax tree`, run in-process through the host with the widget's bundle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -153,6 +154,44 @@ TEST_F(DrawCommands, FamiliesRenderTheirInstruments) {
         EXPECT_NE(t.out.find(instrument), std::string::npos) << family;
         EXPECT_NE(t.out.find("MiniGauges"), std::string::npos) << family;
     }
+}
+
+// Every family in the widget's order from the preview entry, the first one offline, and for PNG
+// the families side by side 24 points apart; each path printed as written.
+TEST_F(DrawCommands, GalleryDrawsEveryFamilyAndOneOffline) {
+    const Result r = orvax({"gallery", "--output-dir", dir.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = {"orvax-gallery-small.png", "orvax-gallery-medium.png",
+                                            "orvax-gallery-large.png", "orvax-gallery-extraLarge.png",
+                                            "orvax-gallery-small-offline.png", "orvax-gallery.png"};
+    std::string printed;
+    for (const auto& n : names) printed += (dir / n).string() + "\n";
+    EXPECT_EQ(r.out, printed);
+    const std::pair<int, int> sizes[] = {{340, 340}, {728, 352}, {728, 778}, {1504, 850}, {340, 340}, {340 + 728 + 728 + 1504 + 3 * 48, 850}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto img = test::decodePNG(test::readFile(dir / names[i]));
+        ASSERT_TRUE(img) << names[i];
+        EXPECT_EQ(std::pair(img->width, img->height), sizes[i]) << names[i];
+    }
+    // The same pictures as render draws for the preview and for a widget without a document.
+    const fs::path other = dir / "render.png";
+    ASSERT_EQ(orvax({"render", "--preview", "--family", "extraLarge", "--output", other.string()}).code, 0);
+    EXPECT_EQ(test::readFile(other), test::readFile(dir / "orvax-gallery-extraLarge.png"));
+    ASSERT_EQ(orvax({"render", "--family", "small", "--output", other.string()}).code, 0);
+    EXPECT_EQ(test::readFile(other), test::readFile(dir / "orvax-gallery-small-offline.png"));
+    EXPECT_NE(test::readFile(other), test::readFile(dir / "orvax-gallery-small.png"));
+
+    // Vector formats: no side-by-side picture.
+    const fs::path svgDir = dir / "svg";
+    fs::create_directory(svgDir);
+    const Result svg = orvax({"gallery", "--output-dir", svgDir.string(), "--format", "svg"});
+    ASSERT_EQ(svg.code, 0) << svg.err;
+    EXPECT_EQ(std::count(svg.out.begin(), svg.out.end(), '\n'), 5);
+    EXPECT_TRUE(fs::exists(svgDir / "orvax-gallery-extraLarge.svg"));
+    EXPECT_FALSE(fs::exists(svgDir / "orvax-gallery.svg"));
+
+    EXPECT_EQ(orvax({"gallery", "--output-dir", (dir / "missing").string()}).code, 2);
+    EXPECT_EQ(orvax({"gallery", "--output-dir", dir.string(), "--scale", "16"}).code, 2);  // extra large: too many pixels
 }
 
 TEST_F(DrawCommands, TreeFollowsTheProviderDecision) {

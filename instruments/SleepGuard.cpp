@@ -26,7 +26,8 @@ std::string SleepGuard::blockerText() const {
 }
 
 std::size_t SleepGuard::driveRowsThatFit() const {
-    // Rows of 10.5 points (14 with the tag), 4 apart; the blocker line is 10.
+    // Drive rows are 10.5 points high (13.5 with the tag) and 4 apart, the blocker line 10: three
+    // rows take 39.5 of the 40, two tagged ones 31.
     const std::size_t rows = onEject ? 2 : 3;
     return s.sleepBlockers.empty() ? rows : rows - 1;
 }

@@ -12,8 +12,7 @@
 namespace orvax {
 
 // Fills whatever it is offered and keeps `inset` points free on every side of its layout. Pure:
-// the body depends on the fields alone. The extra-large layout is not built yet: that size gives
-// an empty layout of the right kind inside the same frame.
+// the body depends on the fields alone.
 struct OrvaxView {
     Snapshot s;
     OrvaxSize size = OrvaxSize::small;
@@ -24,8 +23,8 @@ struct OrvaxView {
     static constexpr const char* typeName = "OrvaxView";
     ui::View body() const;
 
-    // Whether the layout of `size` is built (the others draw nothing inside the frame).
-    static bool hasLayout(OrvaxSize size) { return size != OrvaxSize::extraLarge; }
+    // Whether the layout of `size` is built: every size has one.
+    static bool hasLayout(OrvaxSize) { return true; }
 
     // Values derived from the snapshot, shared by the layouts.
 

@@ -156,5 +156,6 @@ std::vector<Command> hostCommands();
 Command timelineCommand();
 Command renderCommand();  // draws the view of the current entry to PNG, SVG or PDF
 Command treeCommand();    // prints the placed view tree of the current entry
+Command galleryCommand(); // draws every family from the preview entry, and one offline
 
 }  // namespace host

@@ -41,6 +41,7 @@ std::vector<Command> hostCommands() {
     commands.push_back(renderCommand());
     commands.push_back(treeCommand());
     commands.push_back(watchCommand());
+    commands.push_back(galleryCommand());
     return commands;
 }
 

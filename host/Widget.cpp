@@ -33,8 +33,9 @@ ui::Size displaySize(WidgetFamily family) {
         case WidgetFamily::systemMedium: return {364, 176};
         case WidgetFamily::systemLarge: return {364, 389};
         // No published size: two large widgets side by side with a medium's 24-point gap. The
-        // height is the smallest from 382 up at which the extra-large layout fits.
-        case WidgetFamily::systemExtraLarge: return {752, 382};
+        // height is the smallest from 382 up at which the extra-large layout fits: its left
+        // column needs 359 points besides the network graph's plot, which keeps at least 30.
+        case WidgetFamily::systemExtraLarge: return {752, 425};
         case WidgetFamily::accessoryCircular: return {76, 76};
         case WidgetFamily::accessoryRectangular: return {172, 76};
         case WidgetFamily::accessoryInline: return {257, 26};

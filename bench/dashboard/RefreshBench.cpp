@@ -1,6 +1,6 @@
 // One whole refresh of the widget, as a long-lived host does it each minute: the provider reads
 // and decodes the document, the root view is built, laid out and rasterised, and the PNG is
-// encoded; for the small, medium and large families in the same run. The second figure of each
+// encoded; for all four families in the same run. The second figure of each
 // leaves the PNG step out.
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,8 @@ struct Fixture {
     ~Fixture() { fs::remove_all(dir); }
 };
 
-// A family and the size it is drawn at (medium and large at the heights their layouts need).
+// A family and the size it is drawn at (medium, large and extra large at the heights their
+// layouts need).
 struct Family {
     host::WidgetFamily family;
     ui::Size size;
@@ -42,6 +43,7 @@ struct Family {
 constexpr Family small{host::WidgetFamily::systemSmall, {170, 170}};
 constexpr Family medium{host::WidgetFamily::systemMedium, {364, 176}};
 constexpr Family large{host::WidgetFamily::systemLarge, {364, 389}};
+constexpr Family extraLarge{host::WidgetFamily::systemExtraLarge, {752, 425}};
 
 ui::Raster refresh(const Fixture& f, Family family = small) {
     OrvaxEntry entry;
@@ -79,6 +81,10 @@ void BM_LargeRefreshToPNG(benchmark::State& state) { refreshToPNG(state, large);
 BENCHMARK(BM_LargeRefreshToPNG)->Unit(benchmark::kMillisecond);
 void BM_LargeRefreshToRaster(benchmark::State& state) { refreshToRaster(state, large); }
 BENCHMARK(BM_LargeRefreshToRaster)->Unit(benchmark::kMillisecond);
+void BM_ExtraLargeRefreshToPNG(benchmark::State& state) { refreshToPNG(state, extraLarge); }
+BENCHMARK(BM_ExtraLargeRefreshToPNG)->Unit(benchmark::kMillisecond);
+void BM_ExtraLargeRefreshToRaster(benchmark::State& state) { refreshToRaster(state, extraLarge); }
+BENCHMARK(BM_ExtraLargeRefreshToRaster)->Unit(benchmark::kMillisecond);
 
 // The stages one by one, to see where a refresh goes.
 

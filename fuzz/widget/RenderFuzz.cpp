@@ -22,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto decoded = orvax::decodeSnapshot(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     if (!decoded) return 0;
     const orvax::OrvaxEntry entry{.date = decoded->timestamp, .snapshot = std::move(*decoded), .offline = offline};
-    // A family whose layout is not built yet still gets what the view gives (the backdrop and
-    // frame around an empty dashboard): the host refuses to draw it, the view must not crash.
     const ui::Size display = host::displaySize(family);
     const ui::LayoutResult laid =
         ui::layout(orvax::OrvaxWidgetView{.family = family, .entry = entry}, display, ui::defaultTextMeasurer(), 1);

@@ -206,16 +206,5 @@ TEST(OrvaxView, GaugeClaimsItsSquareAndSitsMidwayBetweenEqualSpacers) {
     EXPECT_NEAR(above->frame.height(), below->frame.height(), 1e-9);
 }
 
-TEST(OrvaxView, LayoutsNotBuiltYetRenderEmptyInTheSameFrame) {
-    for (OrvaxSize size : {OrvaxSize::extraLarge}) {
-        SCOPED_TRACE(rawValue(size));
-        const auto r = laidOut(baseSnapshot(), false, 18, {364, 382}, size);
-        const auto view = first(r.tree, "OrvaxView");
-        ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->frame, (ui::Rect{{0, 0}, {364, 382}}));
-        EXPECT_TRUE(r.displayList.items.empty());
-    }
-}
-
 }  // namespace
 }  // namespace orvax

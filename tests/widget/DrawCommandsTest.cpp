@@ -1,6 +1,7 @@
 // `orvax render` and `orvax tree`, run in-process through the host with the widget's bundle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -132,13 +133,14 @@ TEST_F(DrawCommands, AnUnwritableOutputFailsWithOne) {
 }
 
 // Any family other than small, medium and extra large shows the large layout.
-TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
+TEST_F(DrawCommands, FamiliesRenderTheirInstruments) {
     struct Case {
         const char *family, *instrument;
         int width, height;  // at scale 2
     };
     const Case cases[] = {{"medium", "ThermalStack", 728, 352},
                           {"large", "PowerCore", 728, 778},
+                          {"extraLarge", "SleepGuard", 1504, 850},
                           {"accessoryCircular", "PowerCore", 152, 152}};
     for (const auto& [family, instrument, width, height] : cases) {
         const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
@@ -154,18 +156,42 @@ TEST_F(DrawCommands, MediumAndLargeRenderTheirInstruments) {
     }
 }
 
-TEST_F(DrawCommands, LayoutsNotBuiltYetAreRefusedPlainly) {
-    const std::pair<const char*, const char*> cases[] = {{"extraLarge", "extraLarge"}};
-    for (const auto& [family, layout] : cases) {
-        const std::string why = std::string("the ") + layout + " layout is not available yet\n";
-        const Result r = orvax({"render", "--family", family, "--output", (dir / "x.png").string()});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "orvax render: " + why);
-        EXPECT_FALSE(fs::exists(dir / "x.png"));
-        const Result t = orvax({"tree", "--family", family});
-        EXPECT_EQ(t.code, 1);
-        EXPECT_EQ(t.err, "orvax tree: " + why);
+// Every family in the widget's order from the preview entry, the first one offline, and for PNG
+// the families side by side 24 points apart; each path printed as written.
+TEST_F(DrawCommands, GalleryDrawsEveryFamilyAndOneOffline) {
+    const Result r = orvax({"gallery", "--output-dir", dir.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = {"orvax-gallery-small.png", "orvax-gallery-medium.png",
+                                            "orvax-gallery-large.png", "orvax-gallery-extraLarge.png",
+                                            "orvax-gallery-small-offline.png", "orvax-gallery.png"};
+    std::string printed;
+    for (const auto& n : names) printed += (dir / n).string() + "\n";
+    EXPECT_EQ(r.out, printed);
+    const std::pair<int, int> sizes[] = {{340, 340}, {728, 352}, {728, 778}, {1504, 850}, {340, 340}, {340 + 728 + 728 + 1504 + 3 * 48, 850}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto img = test::decodePNG(test::readFile(dir / names[i]));
+        ASSERT_TRUE(img) << names[i];
+        EXPECT_EQ(std::pair(img->width, img->height), sizes[i]) << names[i];
     }
+    // The same pictures as render draws for the preview and for a widget without a document.
+    const fs::path other = dir / "render.png";
+    ASSERT_EQ(orvax({"render", "--preview", "--family", "extraLarge", "--output", other.string()}).code, 0);
+    EXPECT_EQ(test::readFile(other), test::readFile(dir / "orvax-gallery-extraLarge.png"));
+    ASSERT_EQ(orvax({"render", "--family", "small", "--output", other.string()}).code, 0);
+    EXPECT_EQ(test::readFile(other), test::readFile(dir / "orvax-gallery-small-offline.png"));
+    EXPECT_NE(test::readFile(other), test::readFile(dir / "orvax-gallery-small.png"));
+
+    // Vector formats: no side-by-side picture.
+    const fs::path svgDir = dir / "svg";
+    fs::create_directory(svgDir);
+    const Result svg = orvax({"gallery", "--output-dir", svgDir.string(), "--format", "svg"});
+    ASSERT_EQ(svg.code, 0) << svg.err;
+    EXPECT_EQ(std::count(svg.out.begin(), svg.out.end(), '\n'), 5);
+    EXPECT_TRUE(fs::exists(svgDir / "orvax-gallery-extraLarge.svg"));
+    EXPECT_FALSE(fs::exists(svgDir / "orvax-gallery.svg"));
+
+    EXPECT_EQ(orvax({"gallery", "--output-dir", (dir / "missing").string()}).code, 2);
+    EXPECT_EQ(orvax({"gallery", "--output-dir", dir.string(), "--scale", "16"}).code, 2);  // extra large: too many pixels
 }
 
 TEST_F(DrawCommands, TreeFollowsTheProviderDecision) {

@@ -63,7 +63,7 @@ TEST_P(WidgetGolden, WidgetMatchesItsReference) {
     EXPECT_TRUE(test::matchesGolden(png, std::string("widget/") + name));
 }
 
-// Medium and large at the heights their layouts need (176 and 389 points).
+// Medium, large and extra large at the heights their layouts need (176, 389 and 425 points).
 INSTANTIATE_TEST_SUITE_P(
     Entries, WidgetGolden,
     testing::Values(GoldenCase{"small-online", host::WidgetFamily::systemSmall, {170, 170}, 60},
@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                     GoldenCase{"medium-online", host::WidgetFamily::systemMedium, {364, 176}, 60},
                     GoldenCase{"medium-offline", host::WidgetFamily::systemMedium, {364, 176}, 600},
                     GoldenCase{"large-online", host::WidgetFamily::systemLarge, {364, 389}, 60},
-                    GoldenCase{"large-offline", host::WidgetFamily::systemLarge, {364, 389}, 600}),
+                    GoldenCase{"large-offline", host::WidgetFamily::systemLarge, {364, 389}, 600},
+                    GoldenCase{"extraLarge-online", host::WidgetFamily::systemExtraLarge, {752, 425}, 60},
+                    GoldenCase{"extraLarge-offline", host::WidgetFamily::systemExtraLarge, {752, 425}, 600}),
     [](const auto& info) {
         std::string name = info.param.name;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

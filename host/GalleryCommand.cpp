@@ -81,7 +81,7 @@ int runGallery(Invocation& inv) {
         return write(name, *bytes);
     };
 
-    const std::string ext = "." + extension(format);
+    const std::string ext = std::string(".").append(extension(format));
     Request preview = r;
     preview.preview = true;
     std::vector<ui::Raster> rasters(families.size());

@@ -68,10 +68,14 @@ void Child::drain(int timeoutMs) {
 }
 
 bool Child::waitForErr(const std::string& text, milliseconds timeout) {
+    return waitForErr([&](const std::string& err) { return err.find(text) != std::string::npos; }, timeout);
+}
+
+bool Child::waitForErr(const std::function<bool(const std::string&)>& ready, milliseconds timeout) {
     const auto end = steady_clock::now() + timeout;
-    while (err_.find(text) == std::string::npos) {
+    while (!ready(err_)) {
         const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
-        if (left <= 0 || errFd_ < 0) return err_.find(text) != std::string::npos;
+        if (left <= 0 || errFd_ < 0) return ready(err_);
         drain(static_cast<int>(std::min<long long>(left, 100)));
     }
     return true;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ public:
     pid_t pid() const { return pid_; }
     // Reads stderr until `text` has appeared in it or `timeout` passes; true when it appeared.
     bool waitForErr(const std::string& text, std::chrono::milliseconds timeout);
+    // The same until `ready` holds for what stderr said so far.
+    bool waitForErr(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds timeout);
     const std::string& err() const { return err_; }
     // Waits up to `timeout` for the process to end; its exit status (or 128 + signal).
     std::optional<int> wait(std::chrono::milliseconds timeout);

@@ -37,6 +37,9 @@ int runWindowCommand(Invocation& inv) {
         if (const auto why = bundle.viewUnavailable(family)) return inv.failure(*why);
     if (const auto problem = rasterProblem(displaySize(family), options.scale)) return inv.usageError(*problem);
 
+    // Everything is drawn with Cairo. Unless told otherwise, keep GDK from probing OpenGL at
+    // start-up, which on X11 maps Mesa and LLVM: some 50 MB of resident memory for nothing.
+    g_setenv("GDK_GL", "disable", FALSE);
     // GTK reads no arguments of ours.
     if (!gtk_init_check(nullptr, nullptr)) return inv.failure("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
     return runWindow({.bundle = bundle, .request = inv.request, .platform = inv.platform, .family = family,

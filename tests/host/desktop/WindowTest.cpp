@@ -179,6 +179,18 @@ TEST_F(Desktop, TheCloseBoxEndsTheWindowAndOtherClicksDoNot) {
     // At scale 2 every point is two pixels.
     const auto window = startWindow({"--family", "medium", "--scale", "2", "--position", "10,10"});
     const auto at = [](const Button& b) { return std::pair{10 + 2 * (b.x + b.w / 2), 10 + 2 * (b.y + b.h / 2)}; };
+    // Resting on the box shows its help as a tooltip: a new window that the screenshot shows.
+    const test::Image quiet = screenshot();
+    Child hover({"xdotool", "mousemove", std::to_string(static_cast<int>(at(found[0]).first)),
+                 std::to_string(static_cast<int>(at(found[0]).second))},
+                {{"DISPLAY", display_}});
+    EXPECT_EQ(hover.wait(10s), 0);
+    bool tooltip = false;
+    for (int i = 0; i < 30 && !tooltip; ++i) {
+        std::this_thread::sleep_for(100ms);
+        tooltip = differing(quiet, screenshot(), 0, 0, 1024, 768) > 100;
+    }
+    EXPECT_TRUE(tooltip) << "no tooltip over the close box";
     // Beside the box, on the gauge: nothing happens.
     click(10 + 2 * 60, 10 + 2 * 90);
     click(at(found[0]).first - 2 * found[0].w, at(found[0]).second);

@@ -52,7 +52,12 @@ public:
 
     ~DesktopWindow() {
         for (guint id : sources_) g_source_remove(id);
-        if (window_) gtk_widget_destroy(window_);
+        if (window_) {
+            // The screen and the display outlive the window.
+            g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
+            g_signal_handlers_disconnect_by_data(gtk_widget_get_display(window_), this);
+            gtk_widget_destroy(window_);
+        }
         if (bus_) {
             g_dbus_connection_close_sync(bus_, nullptr, nullptr);
             g_object_unref(bus_);

@@ -9,6 +9,7 @@
 
 #include "companion/Companion.hpp"
 #include "host/Bundle.hpp"
+#include "host/desktop/Window.hpp"
 #include "widget/OrvaxWidget.hpp"
 
 namespace {
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
     handOverCompanion(argc, argv);
     host::WidgetBundle bundle = orvax::makeBundle();
     bundle.commands.push_back(orvax::companionCommand());
+    bundle.commands.push_back(host::desktop::windowCommand());
     return host::run(argc, argv, bundle);
 }

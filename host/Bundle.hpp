@@ -32,6 +32,14 @@ struct EntryHandle {
 
 struct WidgetBundle;
 
+// What a host that shows live data offers the view: the live state and the actions its controls
+// call. An empty callback means the host offers no such control. Knows nothing of any widget.
+struct LiveHost {
+    bool live = false;
+    std::function<void()> close;
+    std::function<void(std::string)> eject;  // with the drive's name as shown
+};
+
 // One run of a command: its parsed arguments and where to write.
 struct Invocation {
     const WidgetBundle& bundle;
@@ -109,6 +117,9 @@ struct WidgetBundle {
     // The view of an entry in a family, for the hosts that draw (render, tree, watch, window).
     // Optional: a bundle without it offers only the text commands.
     std::function<ui::View(const EntryHandle&, WidgetFamily)> view;
+    // The same view as a host that shows live data builds it (the window): live, with the host's
+    // controls. Optional: without it such hosts show `view`.
+    std::function<ui::View(const EntryHandle&, WidgetFamily, const LiveHost&)> liveView;
     // Why the view of a family cannot be drawn (yet), or nothing when it can. Optional.
     std::function<std::optional<std::string>(WidgetFamily)> viewUnavailable;
 

@@ -40,7 +40,7 @@ std::string shortFamilyName(WidgetFamily family) {
 }
 
 std::expected<Scene, DrawFailure> makeScene(const WidgetBundle& bundle, const Request& request,
-                                            const Platform& platform, WidgetFamily family) {
+                                            const Platform& platform, WidgetFamily family, const LiveHost* live) {
     if (!bundle.view) return std::unexpected(DrawFailure{exitFailure, "the widget offers no view"});
     if (bundle.viewUnavailable)
         if (const auto why = bundle.viewUnavailable(family)) return std::unexpected(DrawFailure{exitFailure, *why});
@@ -50,10 +50,15 @@ std::expected<Scene, DrawFailure> makeScene(const WidgetBundle& bundle, const Re
     if (!answer) return std::unexpected(DrawFailure{exitFailure, answer.error()});
     if (answer->entries.empty()) return std::unexpected(DrawFailure{exitFailure, "the timeline has no entry"});
     const TimelineProviderContext& ctx = answer->context;
+    const EntryHandle& entry = answer->entries.front();
     return Scene{.family = ctx.family,
                  .size = ctx.displaySize,
-                 .root = bundle.view(answer->entries.front(), ctx.family),
+                 .root = live && bundle.liveView ? bundle.liveView(entry, ctx.family, *live) : bundle.view(entry, ctx.family),
                  .reloadAfter = answer->reloadAfter};
+}
+
+LiveHost inertLiveHost() {
+    return {.live = true, .close = [] {}, .eject = [](std::string) {}};
 }
 
 ui::ImageFormat imageFormat(const Request& r) {
@@ -117,9 +122,11 @@ void printTree(std::ostream& out, const ui::PlacedNode& node, int depth) {
 }
 
 int runTree(Invocation& inv) {
-    const auto scene = makeScene(inv.bundle, inv.request, inv.platform, inv.request.family(inv.bundle.configuration));
+    const LiveHost window = inertLiveHost();
+    const auto scene = makeScene(inv.bundle, inv.request, inv.platform, inv.request.family(inv.bundle.configuration),
+                                 inv.has("window") ? &window : nullptr);
     if (!scene) return report(inv, scene.error());
-    const ui::LayoutResult result = ui::layout(scene->root, scene->size, ui::defaultTextMeasurer());
+    const ui::LayoutResult result = ui::layout(scene->root, scene->size, ui::defaultTextMeasurer(), layoutGrid);
     if (inv.has("json")) inv.out << ui::toJSON(result.tree) << '\n';
     else printTree(inv.out, result.tree, 0);
     return exitOK;
@@ -153,7 +160,8 @@ Command treeCommand() {
         .description =
             "Builds the same view as render and prints each node's type, frame in points (origin at the\n"
             "widget's top-left corner) and shown text, indented by depth.",
-        .options = {{"json", "", "Print the tree as JSON: type, frame {x, y, w, h}, text, children."}},
+        .options = {{"json", "", "Print the tree as JSON: type, frame {x, y, w, h}, text, children."},
+                    {"window", "", "Build the view as `orvax window` shows it: live, with its buttons and their actions."}},
         .shared = sceneOptions,
         .run = runTree,
     };

@@ -22,9 +22,18 @@ struct Scene {
     std::optional<foundation::Date> reloadAfter;  // the timeline's; none for a preview
 };
 
-// Asks the provider as a host does and builds the view of its first entry in `family`.
+// Asks the provider as a host does and builds the view of its first entry in `family`; with
+// `live`, the view as a host that shows live data builds it (the bundle's liveView, when it has one).
 std::expected<Scene, DrawFailure> makeScene(const WidgetBundle& bundle, const Request& request,
-                                            const Platform& platform, WidgetFamily family);
+                                            const Platform& platform, WidgetFamily family,
+                                            const LiveHost* live = nullptr);
+
+// The grid a host that draws lays out on (device pixels per point): the window lays out on it at
+// every scale, so `tree --window` prints the frames the window uses.
+inline constexpr double layoutGrid = 2;
+
+// The controls `tree --window` shows: the window's, doing nothing.
+LiveHost inertLiveHost();
 
 // The format a request draws in: --format, else the output's extension, else PNG.
 ui::ImageFormat imageFormat(const Request& request);

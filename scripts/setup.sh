@@ -11,6 +11,7 @@ pkgs+=(libglib2.0-dev)  # GDBus, for the companion's logind and udisks2 queries
 pkgs+=(dbus-daemon python3-dbusmock)  # a private bus and mock services for the companion's D-Bus tests
 pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
 pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
+pkgs+=(libgtk-3-dev libgtk-layer-shell-dev xvfb xdotool imagemagick)  # orvax window, and its tests under Xvfb
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()

@@ -93,6 +93,7 @@ host::WidgetBundle OrvaxWidgetBundle::body() {
     };
     // The root view of an entry, for the hosts that draw.
     bundle.view = widgetView;
+    bundle.liveView = liveWidgetView;
     bundle.viewUnavailable = layoutUnavailable;
     bundle.sharedFile = [](const host::Platform& platform) { return SharedStore::fileURL(platform.appGroup); };
     bundle.commands = {validateCommand(), sampleCommand()};

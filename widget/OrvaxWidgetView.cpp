@@ -48,7 +48,7 @@ static ui::View containerBackground(const ui::View& content, const ui::View& bac
 ui::View OrvaxWidgetView::body() const {
     using namespace ui;
     const FamilyLayout layout = familyLayout(family);
-    View framed = View(OrvaxView{.s = entry.snapshot, .size = layout.size, .live = false, .actions = {}, .inset = layout.inset})
+    View framed = View(OrvaxView{.s = entry.snapshot, .size = layout.size, .live = live, .actions = actions, .inset = layout.inset})
                       .background(Shape(HUDShape{.chamfer = 14}).stroke(HUD::cyan.opacity(0.22), 1).padding(7))
                       .overlay(Shape(CornerFrame{.chamfer = 14, .length = 26}).stroke(boost(HUD::cyan, 2), 1.5).padding(7))
                       .allowedDynamicRange(DynamicRange::high)
@@ -60,6 +60,15 @@ ui::View widgetView(const host::EntryHandle& handle, host::WidgetFamily family) 
     const OrvaxEntry* entry = orvaxEntry(handle);
     if (!entry) return ui::EmptyView();
     return OrvaxWidgetView{.family = family, .entry = *entry};
+}
+
+ui::View liveWidgetView(const host::EntryHandle& handle, host::WidgetFamily family, const host::LiveHost& live) {
+    const OrvaxEntry* entry = orvaxEntry(handle);
+    if (!entry) return ui::EmptyView();
+    return OrvaxWidgetView{.family = family,
+                           .entry = *entry,
+                           .live = live.live,
+                           .actions = {.close = live.close, .eject = live.eject, .about = {}}};
 }
 
 std::optional<std::string> layoutUnavailable(host::WidgetFamily family) {

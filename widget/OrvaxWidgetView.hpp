@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "dashboard/OrvaxActions.hpp"
 #include "dashboard/OrvaxSize.hpp"
 #include "host/Bundle.hpp"
 #include "host/Widget.hpp"
@@ -28,11 +29,13 @@ struct OfflineBanner {
     ui::View body() const;
 };
 
-// Pure function of the family and the entry. The widget passes no action callbacks and live
-// false to the dashboard, so its controls never show and the gauge rests.
+// Pure function of its fields. The widget leaves `live` false and `actions` empty, so its controls
+// never show and the gauge rests; a host that shows live data (the window) sets them.
 struct OrvaxWidgetView {
     host::WidgetFamily family;
     OrvaxEntry entry;
+    bool live = false;
+    OrvaxActions actions = {};
 
     static constexpr const char* typeName = "OrvaxWidgetView";
     ui::View body() const;
@@ -41,6 +44,9 @@ struct OrvaxWidgetView {
 // The bundle's view of an entry handle (an empty view for a handle that holds no OrvaxEntry), and
 // why a family cannot be drawn yet: "the medium layout is not available yet".
 ui::View widgetView(const host::EntryHandle& handle, host::WidgetFamily family);
+// The same for a host that shows live data: its live state, and its close and eject as the
+// dashboard's actions (about stays empty: no layout reads it).
+ui::View liveWidgetView(const host::EntryHandle& handle, host::WidgetFamily family, const host::LiveHost& live);
 std::optional<std::string> layoutUnavailable(host::WidgetFamily family);
 
 }  // namespace orvax

@@ -239,4 +239,22 @@ TEST_F(DrawCommands, TreeJsonIsTheInspectorsPlacedTree) {
 }
 
 }  // namespace
+// `tree --window` is the window's own view: live, with its close box where the layout has one.
+TEST_F(DrawCommands, TreeWindowShowsTheLiveViewWithItsButtons) {
+    struct Case {
+        const char* family;
+        bool closeBox;
+    };
+    for (const Case c : {Case{"small", false}, Case{"medium", true}, Case{"large", true}}) {
+        const Result plain = orvax({"tree", "--preview", "--family", c.family});
+        const Result window = orvax({"tree", "--preview", "--window", "--family", c.family});
+        ASSERT_EQ(window.code, 0) << window.err;
+        EXPECT_EQ(plain.out.find("action="), std::string::npos) << c.family;
+        EXPECT_NE(plain.out.find("\"SYNC\""), std::string::npos) << c.family;
+        EXPECT_NE(window.out.find("\"LIVE\""), std::string::npos) << c.family;
+        EXPECT_EQ(window.out.find("Button (") != std::string::npos, c.closeBox) << c.family;
+        EXPECT_EQ(window.out.find("action=\"close\"") != std::string::npos, c.closeBox) << c.family;
+    }
+}
+
 }  // namespace orvax

@@ -8,6 +8,7 @@
 #include "hud/HUD.hpp"
 #include "tests/support/PlacedTree.hpp"
 #include "ui/Render.hpp"
+#include "widget/OrvaxWidget.hpp"
 
 namespace orvax {
 namespace {
@@ -197,6 +198,38 @@ TEST(OrvaxWidgetView, AbsurdSnapshotsStillRender) {
             }
         }
     }
+}
+
+// The bundle's two views of one entry: the widget's (never live, no controls) and a live host's,
+// whose close and eject reach the dashboard's buttons.
+TEST(OrvaxWidgetView, LiveHostsGetTheLightAndTheirControls) {
+    const host::WidgetBundle bundle = makeBundle();
+    ASSERT_TRUE(bundle.liveView);
+    const host::EntryHandle entry = entryHandle(entryOf(fixedSample(), false));
+    const ui::Size size = host::displaySize(WidgetFamily::systemMedium);
+    int closed = 0;
+    const host::LiveHost window{.live = true, .close = [&] { ++closed; }, .eject = [](std::string) {}};
+
+    const auto still = ui::layout(bundle.view(entry, WidgetFamily::systemMedium), size, ui::defaultTextMeasurer());
+    const auto idle = ui::layout(bundle.liveView(entry, WidgetFamily::systemMedium, {}), size, ui::defaultTextMeasurer());
+    const auto live = ui::layout(bundle.liveView(entry, WidgetFamily::systemMedium, window), size, ui::defaultTextMeasurer());
+    for (const auto* r : {&still, &idle}) {
+        EXPECT_TRUE(r->buttons.empty());
+        EXPECT_EQ(withText(r->tree, "SYNC").size(), 1u);
+        EXPECT_TRUE(withText(r->tree, "LIVE").empty());
+    }
+    EXPECT_EQ(withText(live.tree, "LIVE").size(), 1u);
+    ASSERT_EQ(live.buttons.size(), 1u);
+    EXPECT_EQ(live.buttons[0].name, "close");
+    const ui::HitRegion* hit = live.hitTest({live.buttons[0].frame.midX(), live.buttons[0].frame.midY()});
+    ASSERT_NE(hit, nullptr);
+    hit->action();
+    EXPECT_EQ(closed, 1);
+    // The small layout has no close box, live or not.
+    const auto small = ui::layout(bundle.liveView(entry, WidgetFamily::systemSmall, window),
+                                  host::displaySize(WidgetFamily::systemSmall), ui::defaultTextMeasurer());
+    EXPECT_TRUE(small.buttons.empty());
+    EXPECT_EQ(withText(small.tree, "LIVE").size(), 1u);
 }
 
 }  // namespace

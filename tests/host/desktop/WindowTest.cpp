@@ -71,7 +71,7 @@ protected:
         xvfb_->waitForErr([&](const std::string& err) { return std::regex_search(err, number); }, 20s);
         if (!std::regex_search(xvfb_->err(), m, number))
             GTEST_SKIP() << "Xvfb cannot start here, so the window is not tested: " << xvfb_->err();
-        display_ = ":" + m[2].str();
+        display_ = std::string(":").append(m[2].str());
         container_ = dir_.path() / "orvax";
         fs::create_directories(container_);
         fs::create_directories(dir_.path() / "config");

@@ -21,12 +21,7 @@ namespace {
 
 using orvax::test::TempDir;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orvax::test::readFile;
 
 // The program started with `args`, its stderr going to `errFile`, without any container from
 // the environment.
@@ -82,12 +77,12 @@ protected:
 TEST_F(CompanionCommand, OnceWritesOneValidDocumentFromTheSysroot) {
     const auto dir = container.path() / "made";  // created, mode 0700
     ASSERT_EQ(run({"companion", "--once", "--interval", "0.1", "--sysroot", sysroot, "--container", dir.string()}, err), 0)
-        << slurp(err);
-    EXPECT_EQ(slurp(err), "");
+        << readFile(err);
+    EXPECT_EQ(readFile(err), "");
     EXPECT_EQ(std::filesystem::status(dir).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"companion.lock", "snapshot.json"}));
-    ASSERT_EQ(run({"validate", (dir / "snapshot.json").string()}, err), 0) << slurp(err);
-    const auto s = decodeSnapshot(slurp(dir / "snapshot.json"));
+    ASSERT_EQ(run({"validate", (dir / "snapshot.json").string()}, err), 0) << readFile(err);
+    const auto s = decodeSnapshot(readFile(dir / "snapshot.json"));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->chip, "12th Gen Intel Core i7-1260P");
     EXPECT_EQ(s->cores.size(), 4u);
@@ -101,10 +96,10 @@ TEST_F(CompanionCommand, OnceWritesOneValidDocumentFromTheSysroot) {
 TEST_F(CompanionCommand, SecondCompanionIsRefusedAndTheFirstStopsCleanly) {
     const auto first = start({"companion", "--interval", "0.1", "--sysroot", sysroot, "--container", container.path().string()},
                              scratch.path() / "first-err");
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists((container / "snapshot.json")); })) << slurp(scratch.path() / "first-err");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists((container / "snapshot.json")); })) << readFile(scratch.path() / "first-err");
     EXPECT_EQ(run({"companion", "--once", "--container", container.path().string()}, err), 2);
-    EXPECT_NE(slurp(err).find("another companion is already writing to " + container.path().string()), std::string::npos)
-        << slurp(err);
+    EXPECT_NE(readFile(err).find("another companion is already writing to " + container.path().string()), std::string::npos)
+        << readFile(err);
 
     for (const int sig : {SIGTERM}) kill(first, sig);
     EXPECT_EQ(finish(first), 0);
@@ -124,13 +119,13 @@ TEST_F(CompanionCommand, KeepsTryingWhileTheDocumentCannotBeWritten) {
     // A directory where the document goes makes every rename fail until it is gone.
     std::filesystem::create_directories((container / "snapshot.json") / "in-the-way");
     const auto pid = start({"companion", "--interval", "0.1", "--sysroot", sysroot, "--container", container.path().string()}, err);
-    ASSERT_TRUE(waitFor([&] { return slurp(err).find("retrying") != std::string::npos; })) << slurp(err);
+    ASSERT_TRUE(waitFor([&] { return readFile(err).find("retrying") != std::string::npos; })) << readFile(err);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::filesystem::remove_all((container / "snapshot.json"));
     ASSERT_TRUE(waitFor([&] { return std::filesystem::is_regular_file((container / "snapshot.json")); }));
     kill(pid, SIGTERM);
     EXPECT_EQ(finish(pid), 0);
-    const std::string messages = slurp(err);
+    const std::string messages = readFile(err);
     // Each new reason once, not once a tick.
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 2) << messages;
     EXPECT_NE(messages.find("again"), std::string::npos) << messages;
@@ -152,7 +147,7 @@ TEST_F(CompanionCommand, BadOptionsAndNoContainer) {
     container.write("snapshot.json", "a file, not a directory");
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args, err), c.code) << c.args.back();
-        EXPECT_NE(slurp(err).find(c.message), std::string::npos) << slurp(err);
+        EXPECT_NE(readFile(err).find(c.message), std::string::npos) << readFile(err);
     }
 }
 

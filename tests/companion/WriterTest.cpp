@@ -18,12 +18,7 @@ namespace {
 
 using orvax::test::TempDir;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using orvax::test::readFile;
 
 std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
@@ -36,7 +31,7 @@ TEST(Writer, ReplacesTheFileAndLeavesNothingElse) {
     TempDir c;
     ASSERT_TRUE(foundation::replaceFile((c / "snapshot.json"), "first"));
     ASSERT_TRUE(foundation::replaceFile((c / "snapshot.json"), "second"));
-    EXPECT_EQ(slurp((c / "snapshot.json")), "second");
+    EXPECT_EQ(readFile((c / "snapshot.json")), "second");
     EXPECT_EQ(namesIn(c.path()), (std::vector<std::string>{"snapshot.json"}));
 }
 
@@ -69,7 +64,7 @@ TEST(Writer, AWriteCutShortKeepsTheOldDocument) {
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().find("too large"), std::string::npos) << result.error();
-    EXPECT_EQ(slurp((c / "snapshot.json")), "old");
+    EXPECT_EQ(readFile((c / "snapshot.json")), "old");
     EXPECT_EQ(namesIn(c.path()), (std::vector<std::string>{"snapshot.json"}));
 }
 

@@ -60,8 +60,9 @@ std::string_view takeToken(std::string_view& text) {
     return token;
 }
 
-// Go's float syntax as exporters write it: decimal or exponent form, NaN, and infinities.
-std::optional<double> parseValue(std::string_view t) {
+}  // namespace
+
+std::optional<double> parseSampleValue(std::string_view t) {
     if (t == "NaN") return std::numeric_limits<double>::quiet_NaN();
     if (t == "+Inf" || t == "Inf") return std::numeric_limits<double>::infinity();
     if (t == "-Inf") return -std::numeric_limits<double>::infinity();
@@ -72,6 +73,8 @@ std::optional<double> parseValue(std::string_view t) {
     if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
     return v;
 }
+
+namespace {
 
 enum class Type { counter, gauge, histogram, summary, untyped };
 
@@ -173,7 +176,7 @@ struct Parser {
             if (auto problem = labels(line, s)) return problem;
         if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return "a value must follow " + s.name;
         const auto valueText = takeToken(line);
-        const auto value = parseValue(valueText);
+        const auto value = parseSampleValue(valueText);
         if (!value) return std::string(valueText.substr(0, 40)).append(" is not a number");
         s.value = *value;
         if (const auto stamp = takeToken(line); !stamp.empty()) {

@@ -36,6 +36,9 @@ struct Metrics {
 inline constexpr std::size_t maxLabelValue = 4096;  // bytes
 inline constexpr std::size_t maxLabels = 64;        // per sample
 
+// A sample value as Prometheus writes it (Go's float syntax, "NaN", "+Inf", "-Inf"), or nothing.
+std::optional<double> parseSampleValue(std::string_view text);
+
 // Parses a whole page. The failure names the line: "line 12: label value not closed".
 // Refused: a last line without its newline (a page cut short), a name or label outside the
 // format's characters, a value that is not a number, an unknown type, a second TYPE or HELP

@@ -122,7 +122,7 @@ std::string machineNameFrom(std::string_view text) {
     std::string name;
     for (const char c : text) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        name += ok ? c : '-';
+        name += ok ? c : '_';
     }
     while (!name.empty() && (name[0] == '.' || name[0] == '-')) name.erase(0, 1);
     if (name.size() > 64) name.resize(64);

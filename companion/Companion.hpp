@@ -30,7 +30,7 @@ struct CompanionOptions {
 };
 
 // A machine name made from a host or instance ("build-box:9100" gives "build-box"): the port
-// dropped, characters that cannot be in a file name replaced with '-', at most 64 bytes.
+// dropped, characters that cannot be in a file name replaced with '_', at most 64 bytes.
 std::string machineNameFrom(std::string_view hostOrInstance);
 
 // Runs until SIGTERM or SIGINT (or after one document with `once`). Creates the container with

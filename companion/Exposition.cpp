@@ -87,15 +87,23 @@ std::optional<Type> parseType(std::string_view t) {
     return std::nullopt;
 }
 
+// Names and label texts are views into the page, which outlives the parse: a line costs no
+// allocation unless its series is kept.
 struct Parser {
+    const std::function<bool(std::string_view)>& keep;
     Metrics metrics;
-    std::unordered_map<std::string, Type> types;
-    std::unordered_set<std::string> helped, sampled, keys;
+    std::unordered_map<std::string_view, Type> types;
+    std::unordered_set<std::string_view> helped, sampled;
+    // Series identities as 64-bit hashes: two different series colliding is as likely as a
+    // cosmic ray, and a full key per sample would cost most of the parse.
+    std::unordered_set<std::size_t> identities;
+    std::string_view lastName;
+    std::vector<std::pair<std::string_view, std::string_view>> labels;  // name, raw (escaped) value
     std::string key;
 
     // The family a sample belongs to: histograms and summaries add suffixes to its name.
     std::string_view familyOf(std::string_view name) const {
-        if (types.contains(std::string(name))) return name;
+        if (types.contains(name)) return name;
         for (const std::string_view suffix : {"_bucket", "_sum", "_count"})
             if (name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
         return name;
@@ -106,23 +114,24 @@ struct Parser {
         const auto keyword = takeToken(line);
         if (keyword != "HELP" && keyword != "TYPE") return std::nullopt;  // a plain comment
         skipBlanks(line);
-        const std::string name(takeName(line, true));
+        const std::string_view name = takeName(line, true);
         if (name.empty() || (!line.empty() && line[0] != ' ' && line[0] != '\t'))
             return "a metric name must follow " + std::string(keyword);
         if (keyword == "HELP") {
-            if (!helped.insert(name).second) return "a second HELP for " + name;
+            if (!helped.insert(name).second) return "a second HELP for " + std::string(name);
             return std::nullopt;
         }
         const auto type = parseType(takeToken(line));
         skipBlanks(line);
-        if (!type || !line.empty()) return "unknown type for " + name;
-        if (types.contains(name)) return "a second TYPE for " + name;
-        if (sampled.contains(name)) return "TYPE for " + name + " after its samples";
+        if (!type || !line.empty()) return "unknown type for " + std::string(name);
+        if (types.contains(name)) return "a second TYPE for " + std::string(name);
+        if (sampled.contains(name)) return "TYPE for " + std::string(name) + " after its samples";
         types.emplace(name, *type);
         return std::nullopt;
     }
 
-    std::optional<std::string> labels(std::string_view& line, Series& s) {
+    // Reads the label set into `labels`, checking escapes, length and encoding of each value.
+    std::optional<std::string> readLabels(std::string_view& line) {
         line.remove_prefix(1);  // {
         for (;;) {
             skipBlanks(line);
@@ -132,53 +141,62 @@ struct Parser {
             }
             const auto name = takeName(line, false);
             if (name.empty()) return std::string("label name expected");
+            const auto about = [&](const char* what) { return "label " + std::string(name) + what; };
             skipBlanks(line);
             if (!line.starts_with('=')) return "'=' expected after label " + std::string(name);
             line.remove_prefix(1);
             skipBlanks(line);
-            if (!line.starts_with('"')) return "label " + std::string(name) + " has no quoted value";
+            if (!line.starts_with('"')) return about(" has no quoted value");
             line.remove_prefix(1);
-            std::string value;
-            for (;;) {
-                if (line.empty()) return "label " + std::string(name) + " value not closed";
-                const char c = line[0];
-                line.remove_prefix(1);
+            std::size_t i = 0, length = 0;
+            for (;; ++length) {
+                if (i >= line.size()) return about(" value not closed");
+                const char c = line[i++];
                 if (c == '"') break;
                 if (c == '\\') {
-                    if (line.empty()) return "label " + std::string(name) + " value not closed";
-                    const char e = line[0];
-                    line.remove_prefix(1);
-                    if (e == 'n') value += '\n';
-                    else if (e == '\\' || e == '"') value += e;
-                    else return "label " + std::string(name) + " has an unknown escape \\" + std::string(1, e);
-                } else {
-                    value += c;
+                    if (i >= line.size()) return about(" value not closed");
+                    const char e = line[i++];
+                    if (e != 'n' && e != '\\' && e != '"') return about(" has an unknown escape \\") + e;
                 }
-                if (value.size() > maxLabelValue)
-                    return "label " + std::string(name) + " value longer than " + std::to_string(maxLabelValue) + " bytes";
+                if (length >= maxLabelValue) return about(" value longer than ") + std::to_string(maxLabelValue) + " bytes";
             }
-            if (!foundation::utf8::isValid(value)) return "label " + std::string(name) + " value is not UTF-8";
-            for (const auto& [k, v] : s.labels)
-                if (k == name) return "label " + std::string(name) + " given twice";
-            if (s.labels.size() == maxLabels) return "more than " + std::to_string(maxLabels) + " labels";
-            s.labels.emplace_back(name, std::move(value));
+            const std::string_view raw = line.substr(0, i - 1);
+            line.remove_prefix(i);
+            if (!foundation::utf8::isValid(raw)) return about(" value is not UTF-8");
+            for (const auto& [k, v] : labels)
+                if (k == name) return about(" given twice");
+            if (labels.size() == maxLabels) return "more than " + std::to_string(maxLabels) + " labels";
+            labels.emplace_back(name, raw);
             skipBlanks(line);
             if (line.starts_with(',')) line.remove_prefix(1);
             else if (!line.starts_with('}')) return std::string("',' or '}' expected after a label");
         }
     }
 
+    static std::string unescaped(std::string_view raw) {
+        std::string value;
+        value.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\') {
+                value += raw[i];
+                continue;
+            }
+            const char e = raw[++i];
+            value += e == 'n' ? '\n' : e;
+        }
+        return value;
+    }
+
     std::optional<std::string> sample(std::string_view line) {
-        Series s;
-        s.name = takeName(line, true);
-        if (s.name.empty()) return std::string("metric name expected");
+        const std::string_view name = takeName(line, true);
+        if (name.empty()) return std::string("metric name expected");
+        labels.clear();
         if (line.starts_with('{'))
-            if (auto problem = labels(line, s)) return problem;
-        if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return "a value must follow " + s.name;
+            if (auto problem = readLabels(line)) return problem;
+        if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return "a value must follow " + std::string(name);
         const auto valueText = takeToken(line);
         const auto value = parseSampleValue(valueText);
         if (!value) return std::string(valueText.substr(0, 40)).append(" is not a number");
-        s.value = *value;
         if (const auto stamp = takeToken(line); !stamp.empty()) {
             std::int64_t ms = 0;
             const auto [end, ec] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), ms);
@@ -187,26 +205,34 @@ struct Parser {
         skipBlanks(line);
         if (!line.empty()) return std::string("unexpected text after the value");
 
-        const std::string family(familyOf(s.name));
-        if (const auto t = types.find(family); t != types.end() && t->second == Type::counter && s.value < 0)
-            return s.name + " is a counter and cannot be negative";
+        const std::string_view family = familyOf(name);
+        if (const auto t = types.find(family); t != types.end() && t->second == Type::counter && *value < 0)
+            return std::string(name) + " is a counter and cannot be negative";
         // The series' identity: its name and its labels in any order.
-        auto sorted = s.labels;
-        std::sort(sorted.begin(), sorted.end());
-        key = s.name;
-        for (const auto& [k, v] : sorted) ((key += '\0') += k) += '\0' + v;
-        if (!keys.insert(key).second) return s.name + " repeats a series";
-        sampled.insert(family);
-        sampled.insert(s.name);
-        metrics.series.push_back(std::move(s));
+        if (!std::is_sorted(labels.begin(), labels.end())) std::sort(labels.begin(), labels.end());
+        key.assign(name);
+        for (const auto& [k, v] : labels) key.append(1, '\0').append(k).append(1, '\0').append(v);
+        if (!identities.insert(std::hash<std::string_view>{}(key)).second) return std::string(name) + " repeats a series";
+        // Samples of a family come together, so the sets grow once per family, not per line.
+        if (name != lastName) {
+            sampled.insert(family);
+            sampled.insert(name);
+            lastName = name;
+        }
+        if (keep && !keep(name)) return std::nullopt;
+        Series& s = metrics.series.emplace_back();
+        s.name = name;
+        s.value = *value;
+        s.labels.reserve(labels.size());
+        for (const auto& [k, v] : labels) s.labels.emplace_back(k, unescaped(v));
         return std::nullopt;
     }
 };
 
 }  // namespace
 
-std::expected<Metrics, std::string> parseExposition(std::string_view page) {
-    Parser p;
+std::expected<Metrics, std::string> parseExposition(std::string_view page, const std::function<bool(std::string_view)>& keep) {
+    Parser p{.keep = keep};
     std::size_t number = 0;
     while (!page.empty()) {
         ++number;

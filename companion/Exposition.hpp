@@ -12,7 +12,7 @@
 
 namespace orvax::companion {
 
-// One sample: a metric name, its labels in the order given, the value (NaN and infinities kept).
+// One sample: a metric name, its labels sorted by name, the value (NaN and infinities kept).
 struct Series {
     std::string name;
     std::vector<std::pair<std::string, std::string>> labels;
@@ -43,7 +43,9 @@ std::optional<double> parseSampleValue(std::string_view text);
 // Refused: a last line without its newline (a page cut short), a name or label outside the
 // format's characters, a value that is not a number, an unknown type, a second TYPE or HELP
 // for one metric or a TYPE after its samples, a negative counter, the same series twice, and
-// a label value or label set over the limits above.
-std::expected<Metrics, std::string> parseExposition(std::string_view page);
+// a label value or label set over the limits above. `keep` chooses the series that are kept
+// (all when empty); every line is checked either way.
+std::expected<Metrics, std::string> parseExposition(std::string_view page,
+                                                    const std::function<bool(std::string_view)>& keep = {});
 
 }  // namespace orvax::companion

@@ -113,7 +113,6 @@ HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(options_.connectTimeout * 1000)));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBytes));
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip where offered; the cap counts decoded bytes
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::write);

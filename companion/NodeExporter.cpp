@@ -250,6 +250,19 @@ bool isRateCounter(std::string_view name) {
            name == packageJoules;
 }
 
+bool isRecordMetric(std::string_view name) {
+    if (!name.starts_with("node_")) return false;
+    if (isRateCounter(name)) return true;
+    for (const std::string_view prefix : {"node_hwmon_", "node_power_supply_", "node_load"})
+        if (name.starts_with(prefix)) return true;
+    for (const std::string_view exact :
+         {"node_cpu_info", "node_drm_gpu_busy_percent", "node_memory_MemTotal_bytes", "node_memory_MemAvailable_bytes",
+          "node_filesystem_size_bytes", "node_filesystem_avail_bytes", "node_thermal_zone_temp", "node_network_address_assign_type",
+          "node_boot_time_seconds", "node_time_seconds"})
+        if (name == exact) return true;
+    return false;
+}
+
 Metrics counterRates(const Metrics& before, const Metrics& after, double seconds) {
     Metrics rates;
     if (!(seconds > 0)) return rates;
@@ -313,7 +326,7 @@ std::expected<Metrics, std::string> NodeExporterMachine::scrape() {
     // The classic text format, which every exporter version offers.
     auto page = http_.get(url_, "text/plain;version=0.0.4;q=1,*/*;q=0.1");
     if (!page) return std::unexpected(url_ + ": " + page.error());
-    auto metrics = parseExposition(*page);
+    auto metrics = parseExposition(*page, isRecordMetric);
     if (!metrics) return std::unexpected(url_ + ": " + metrics.error());
     return metrics;
 }
@@ -330,8 +343,7 @@ std::expected<std::optional<Snapshot>, std::string> NodeExporterMachine::read() 
     auto m = scrape();
     if (!m) return std::unexpected(m.error());
     const double now = clock_.now();
-    if (std::none_of(m->series.begin(), m->series.end(), [](const Series& x) { return x.name.starts_with("node_"); }))
-        return std::unexpected(url_ + ": the page has no node_ metrics (not a node_exporter?)");
+    if (m->series.empty()) return std::unexpected(url_ + ": the page has none of node_exporter's metrics");
     std::optional<Snapshot> record;
     if (previous_) {
         record = recordFromMetrics(*m, counterRates(*previous_, *m, now - previousTime_));

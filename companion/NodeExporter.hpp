@@ -16,6 +16,10 @@ namespace orvax::companion {
 // memory stall time, and the RAPL package energy.
 bool isRateCounter(std::string_view name);
 
+// The metrics recordFromMetrics reads (the counters among them); a page's other series need not
+// be kept.
+bool isRecordMetric(std::string_view name);
+
 // Per-second rates of the counters of `after` that `before` also has (same name and labels),
 // over `seconds`. A counter that went back (an exporter restart) has no rate.
 Metrics counterRates(const Metrics& before, const Metrics& after, double seconds);

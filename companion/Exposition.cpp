@@ -94,10 +94,16 @@ struct Parser {
     Metrics metrics;
     std::unordered_map<std::string_view, Type> types;
     std::unordered_set<std::string_view> helped, sampled;
-    // Series identities as 64-bit hashes: two different series colliding is as likely as a
-    // cosmic ray, and a full key per sample would cost most of the parse.
-    std::unordered_set<std::size_t> identities;
-    std::string_view lastName;
+    // Series identities as 64-bit hashes with their line, checked for repeats once the page is
+    // read: two different series colliding is as likely as a cosmic ray, and a full key per
+    // sample, or a set node per sample, would cost most of the parse.
+    struct Identity {
+        std::size_t hash, line;
+        std::string_view name;
+    };
+    std::vector<Identity> identities;
+    std::size_t lineNumber = 0;
+    std::string_view lastName, lastFamily;
     std::vector<std::pair<std::string_view, std::string_view>> labels;  // name, raw (escaped) value
     std::string key;
 
@@ -187,6 +193,16 @@ struct Parser {
         return value;
     }
 
+    // The earliest line that repeats a series, if any.
+    const Identity* repeated() {
+        std::sort(identities.begin(), identities.end(),
+                  [](const Identity& a, const Identity& b) { return a.hash != b.hash ? a.hash < b.hash : a.line < b.line; });
+        const Identity* first = nullptr;
+        for (std::size_t i = 1; i < identities.size(); ++i)
+            if (identities[i].hash == identities[i - 1].hash && (!first || identities[i].line < first->line)) first = &identities[i];
+        return first;
+    }
+
     std::optional<std::string> sample(std::string_view line) {
         const std::string_view name = takeName(line, true);
         if (name.empty()) return std::string("metric name expected");
@@ -205,20 +221,21 @@ struct Parser {
         skipBlanks(line);
         if (!line.empty()) return std::string("unexpected text after the value");
 
-        const std::string_view family = familyOf(name);
+        // Samples of a family come together, so the lookups are made once per family.
+        if (name != lastName) {
+            lastFamily = familyOf(name);
+            sampled.insert(lastFamily);
+            sampled.insert(name);
+            lastName = name;
+        }
+        const std::string_view family = lastFamily;
         if (const auto t = types.find(family); t != types.end() && t->second == Type::counter && *value < 0)
             return std::string(name) + " is a counter and cannot be negative";
         // The series' identity: its name and its labels in any order.
         if (!std::is_sorted(labels.begin(), labels.end())) std::sort(labels.begin(), labels.end());
         key.assign(name);
         for (const auto& [k, v] : labels) key.append(1, '\0').append(k).append(1, '\0').append(v);
-        if (!identities.insert(std::hash<std::string_view>{}(key)).second) return std::string(name) + " repeats a series";
-        // Samples of a family come together, so the sets grow once per family, not per line.
-        if (name != lastName) {
-            sampled.insert(family);
-            sampled.insert(name);
-            lastName = name;
-        }
+        identities.push_back({std::hash<std::string_view>{}(key), lineNumber, name});
         if (keep && !keep(name)) return std::nullopt;
         Series& s = metrics.series.emplace_back();
         s.name = name;
@@ -246,9 +263,12 @@ std::expected<Metrics, std::string> parseExposition(std::string_view page, const
         if (line.ends_with('\r')) line.remove_suffix(1);
         skipBlanks(line);
         if (line.empty()) continue;
+        p.lineNumber = number;
         const auto problem = line[0] == '#' ? p.comment(line) : p.sample(line);
         if (problem) return fail(*problem);
     }
+    if (const auto* again = p.repeated())
+        return std::unexpected("line " + std::to_string(again->line) + ": " + std::string(again->name) + " repeats a series");
     return std::move(p.metrics);
 }
 

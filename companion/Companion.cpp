@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 
+#include "companion/Http.hpp"
+#include "companion/NodeExporter.hpp"
+#include "companion/PrometheusApi.hpp"
 #include "companion/Sampler.hpp"
 #include "companion/Writer.hpp"
 #include "foundation/ReplaceFile.hpp"
 #include "host/Platform.hpp"
+#include "host/Request.hpp"
 
 namespace orvax {
 
@@ -69,46 +74,138 @@ bool makeContainer(const std::filesystem::path& dir, std::ostream& err) {
     return true;
 }
 
+// This machine, through its /proc and /sys.
+class LocalMachine : public companion::Machine {
+public:
+    explicit LocalMachine(companion::SamplerOptions options) : sampler_(std::move(options)) {}
+    void prime() override { sampler_.sample(false); }
+    std::expected<std::optional<Snapshot>, std::string> read() override { return sampler_.sample(); }
+    companion::Histories& histories() override { return sampler_.histories(); }
+
+private:
+    companion::Sampler sampler_;
+};
+
+// The host of an http(s) URL, for a default machine name.
+std::string hostOf(std::string_view url) {
+    if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    return std::string(url.substr(0, url.find('/')));
+}
+
+// Checks the options that choose the machine; the reason for a usage error.
+std::optional<std::string> machineProblem(const CompanionOptions& o) {
+    if (o.nodeExporter && o.prometheus) return "give --node-exporter or --prometheus, not both";
+    if (o.prometheus && !o.instance) return "--prometheus needs --instance NAME";
+    if (o.instance && !o.prometheus) return "--instance goes with --prometheus";
+    if (o.instance && o.instance->empty()) return "--instance needs a name";
+    const bool remote = o.nodeExporter || o.prometheus;
+    if (remote && o.sysroot != "/") return "--sysroot reads this machine; it does not go with --node-exporter or --prometheus";
+    if (!remote && (o.basicAuthFile || o.bearerTokenFile)) return "credentials go with --node-exporter or --prometheus";
+    if (o.name && !host::isMachineName(*o.name))
+        return "--name wants 1 to 64 letters, digits, '.', '_' or '-' (not first), not '" + *o.name + "'";
+    for (const auto* url : {&o.nodeExporter, &o.prometheus})
+        if (*url)
+            if (auto problem = companion::urlProblem(**url)) return problem;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string machineNameFrom(std::string_view text) {
+    // "[::1]:9100" and "host:9100" lose the port; a bare IPv6 address keeps its colons (replaced).
+    if (text.starts_with('[')) {
+        text.remove_prefix(1);
+        text = text.substr(0, text.find(']'));
+    } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos && text.find(':') == colon) {
+        text = text.substr(0, colon);
+    }
+    std::string name;
+    for (const char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        name += ok ? c : '_';
+    }
+    while (!name.empty() && (name[0] == '.' || name[0] == '-')) name.erase(0, 1);
+    if (name.size() > 64) name.resize(64);
+    return name.empty() ? "machine" : name;
+}
 
 int runCompanion(const CompanionOptions& options, std::ostream& err) {
     if (!std::isfinite(options.interval) || options.interval < 0.1 || options.interval > 3600) {
         err << prefix << "--interval must be between 0.1 and 3600 seconds\n";
         return 2;
     }
-    const auto container = host::AppGroup{.containerOverride = options.container}.containerURL();
-    if (!container) {
+    if (const auto problem = machineProblem(options)) {
+        err << prefix << *problem << '\n';
+        return 2;
+    }
+    companion::HttpOptions http;
+    if (options.basicAuthFile || options.bearerTokenFile) {
+        auto credentials = companion::readCredentials(options.basicAuthFile, options.bearerTokenFile);
+        if (!credentials) {
+            err << prefix << credentials.error() << '\n';
+            return 2;
+        }
+        http.credentials = std::move(*credentials);
+    }
+    std::optional<std::string> name = options.name;
+    if (!name && options.nodeExporter) name = machineNameFrom(hostOf(*options.nodeExporter));
+    if (!name && options.instance) name = machineNameFrom(*options.instance);
+
+    const auto root = host::AppGroup{.containerOverride = options.container}.containerURL();
+    if (!root) {
         err << prefix << "no container: give --container DIR, or set ORVAX_CONTAINER or XDG_RUNTIME_DIR\n";
         return 2;
     }
-    if (!makeContainer(*container, err)) return 1;
-    auto lock = companion::ContainerLock::acquire(*container);
+    // Each machine in a directory of its own beside (below) this machine's document.
+    const auto container = name ? *root / *name : *root;
+    if (name && !makeContainer(*root, err)) return 1;
+    if (!makeContainer(container, err)) return 1;
+    auto lock = companion::ContainerLock::acquire(container);
     if (!lock) {
         err << prefix << lock.error().message << '\n';
         return lock.error().failure == companion::ContainerLock::Failure::held ? 2 : 1;
     }
-    companion::removeStaleTemporaries(*container);
-    const std::filesystem::path document = *container / "snapshot.json";
+    companion::removeStaleTemporaries(container);
+    const std::filesystem::path document = container / "snapshot.json";
 
     // Before the D-Bus connection starts its worker thread, which inherits the mask.
     StopSignals stop;
-    companion::SamplerOptions sampling{.root = {.dir = options.sysroot},
-                                       .interval = options.interval,
-                                       .useBus = options.sysroot == "/"};
-    companion::Sampler sampler(std::move(sampling));
-    sampler.histories().seedFrom(document, foundation::Date::now());
+    std::unique_ptr<companion::Machine> machine;
+    if (options.nodeExporter) {
+        machine = std::make_unique<companion::NodeExporterMachine>(*options.nodeExporter, std::move(http));
+    } else if (options.prometheus) {
+        machine = std::make_unique<companion::PrometheusMachine>(*options.prometheus, *options.instance, options.interval,
+                                                                 std::move(http));
+    } else {
+        machine = std::make_unique<LocalMachine>(companion::SamplerOptions{
+            .root = {.dir = options.sysroot}, .interval = options.interval, .useBus = options.sysroot == "/"});
+    }
+    machine->histories().seedFrom(document, foundation::Date::now());
 
     const companion::Root clock;
-    sampler.sample(false);
+    machine->prime();
     double deadline = clock.now();
     std::string lastError;
+    const auto report = [&](const std::string& problem) {
+        if (problem != lastError) err << prefix << problem << (options.once ? "" : " (retrying)") << '\n';
+        lastError = problem;
+    };
     for (;;) {
         deadline += options.interval;
         const double now = clock.now();
         // After a stall (suspend, a slow source) start counting again instead of catching up.
         if (deadline < now) deadline = now;
         if (stop.wait(deadline - now)) return 0;
-        const Snapshot s = sampler.sample();
+        auto reading = machine->read();
+        if (!reading) {
+            // The document stays as it was and ages into offline.
+            report(reading.error());
+            if (options.once) return 1;
+            continue;
+        }
+        if (!*reading) continue;  // rates primed only
+        Snapshot& s = **reading;
+        if (name) s.chip = s.chip.empty() ? *name : *name + " \u00b7 " + s.chip;
         auto text = encodeSnapshot(s);
         std::expected<void, std::string> written;
         if (text) {
@@ -117,8 +214,7 @@ int runCompanion(const CompanionOptions& options, std::ostream& err) {
             written = std::unexpected("cannot write the sample: " + text.error());
         }
         if (!written) {
-            if (written.error() != lastError) err << prefix << written.error() << (options.once ? "" : " (retrying)") << '\n';
-            lastError = written.error();
+            report(written.error());
         } else if (!lastError.empty()) {
             err << prefix << "writing " << document.string() << " again\n";
             lastError.clear();

@@ -19,8 +19,12 @@ std::optional<std::int64_t> pressureFromPsi(std::string_view text) {
         }
     }
     if (!some) return std::nullopt;
-    if (full && *full >= fullCritical) return 4;
-    return *some >= someWarning ? 2 : 1;
+    return pressureFromStalls(*some, full);
+}
+
+std::int64_t pressureFromStalls(double somePercent, std::optional<double> fullPercent) {
+    if (fullPercent && *fullPercent >= fullCritical) return 4;
+    return somePercent >= someWarning ? 2 : 1;
 }
 
 std::int64_t pressureFromAvailable(double availableFraction) {

@@ -19,6 +19,8 @@ inline constexpr double availableWarning = 0.10;
 inline constexpr double availableCritical = 0.05;
 
 std::optional<std::int64_t> pressureFromPsi(std::string_view text);
+// The same levels from the two shares in percent, however they were measured.
+std::int64_t pressureFromStalls(double somePercent, std::optional<double> fullPercent);
 std::int64_t pressureFromAvailable(double availableFraction);
 
 class MemorySource {

@@ -102,16 +102,47 @@ std::optional<double> PowerSource::raplWatts() {
 }
 
 void PowerSource::sample(Snapshot& s) {
+    supplyReadings_.clear();
+    for (Supply& p : supplies_) {
+        SupplyReading r{.online = p.online.integer().value_or(0) == 1};
+        if (r.online) {
+            r.inputPowerLimit = micro(p.inputPowerLimit);
+            r.voltageMax = micro(p.voltageMax);
+            r.currentMax = micro(p.currentMax);
+        }
+        supplyReadings_.push_back(r);
+    }
+    batteryReadings_.clear();
+    for (Battery& p : batteries_) {
+        if (p.present.integer().value_or(1) == 0) continue;
+        BatteryReading& r = batteryReadings_.emplace_back();
+        r.status = line(p.status, buffer_);
+        r.capacity = p.capacity.integer();
+        r.cycles = p.cycleCount.integer();
+        if (const auto t = p.temp.integer()) r.celsius = static_cast<double>(*t) / 10.0;
+        r.energyNow = micro(p.energyNow);
+        r.energyFull = micro(p.energyFull);
+        r.energyFullDesign = micro(p.energyFullDesign);
+        r.chargeNow = micro(p.chargeNow);
+        r.chargeFull = micro(p.chargeFull);
+        r.chargeFullDesign = micro(p.chargeFullDesign);
+        r.voltageNow = micro(p.voltageNow);
+        r.voltageMinDesign = micro(p.voltageMinDesign);
+        r.powerNow = micro(p.powerNow, true);
+        r.currentNow = micro(p.currentNow, true);
+    }
+    fillPower(batteryReadings_, supplyReadings_, raplWatts(), s);
+}
+
+void fillPower(const std::vector<BatteryReading>& batteries, const std::vector<SupplyReading>& supplies,
+               std::optional<double> rapl, Snapshot& s) {
     Snapshot::Battery b;
     s.batteryTemp = 0;
-    for (Supply& p : supplies_) {
-        if (p.online.integer().value_or(0) != 1) continue;
+    for (const SupplyReading& p : supplies) {
+        if (!p.online) continue;
         b.onAC = true;
-        std::optional<double> watts = micro(p.inputPowerLimit);
-        if (!watts) {
-            const auto v = micro(p.voltageMax), i = micro(p.currentMax);
-            if (v && i) watts = *v * *i;
-        }
+        std::optional<double> watts = p.inputPowerLimit;
+        if (!watts && p.voltageMax && p.currentMax) watts = *p.voltageMax * *p.currentMax;
         if (watts && *watts > 0 && *watts < 10000) b.adapterW = std::max<std::int64_t>(b.adapterW, std::llround(*watts));
     }
 
@@ -119,33 +150,26 @@ void PowerSource::sample(Snapshot& s) {
     bool haveEnergy = true, haveDesign = true, havePower = true, charging = false, discharging = false, isFull = false;
     std::optional<std::int64_t> capacity;
     int count = 0;
-    for (Battery& p : batteries_) {
-        if (p.present.integer().value_or(1) == 0) continue;
+    for (const BatteryReading& p : batteries) {
         ++count;
-        const std::string status = line(p.status, buffer_);
-        charging |= status == "Charging";
-        discharging |= status == "Discharging";
-        isFull |= status == "Full";
-        if (const auto c = p.capacity.integer(); c && *c >= 0 && *c <= 100) capacity = count == 1 ? *c : -1;
-        if (const auto c = p.cycleCount.integer(); c && *c >= 0 && *c < 1'000'000) b.cycles = std::max(b.cycles, *c);
-        if (const auto t = p.temp.integer(); t && *t > 0 && *t < 1000 && s.batteryTemp == 0) s.batteryTemp = static_cast<double>(*t) / 10.0;
+        charging |= p.status == "Charging";
+        discharging |= p.status == "Discharging";
+        isFull |= p.status == "Full";
+        if (const auto c = p.capacity; c && *c >= 0 && *c <= 100) capacity = count == 1 ? *c : -1;
+        if (const auto c = p.cycles; c && *c >= 0 && *c < 1'000'000) b.cycles = std::max(b.cycles, *c);
+        if (const auto t = p.celsius; t && *t > 0 && *t < 100 && s.batteryTemp == 0) s.batteryTemp = *t;
 
         // Energy in Wh; charge (Ah) where the gauge counts charge, at the design voltage.
-        std::optional<double> eNow = micro(p.energyNow), eFull = micro(p.energyFull), eDesign = micro(p.energyFullDesign);
-        const auto volts = micro(p.voltageNow);
+        std::optional<double> eNow = p.energyNow, eFull = p.energyFull, eDesign = p.energyFullDesign;
+        const auto volts = p.voltageNow;
         if (!eNow) {
-            const auto vDesign = micro(p.voltageMinDesign);
-            const auto v = vDesign ? vDesign : volts;
-            const auto cNow = micro(p.chargeNow), cFull = micro(p.chargeFull), cDesign = micro(p.chargeFullDesign);
-            if (v && cNow) eNow = *cNow * *v;
-            if (v && cFull) eFull = *cFull * *v;
-            if (v && cDesign) eDesign = *cDesign * *v;
+            const auto v = p.voltageMinDesign ? p.voltageMinDesign : volts;
+            if (v && p.chargeNow) eNow = *p.chargeNow * *v;
+            if (v && p.chargeFull) eFull = *p.chargeFull * *v;
+            if (v && p.chargeFullDesign) eDesign = *p.chargeFullDesign * *v;
         }
-        std::optional<double> watts = micro(p.powerNow, true);
-        if (!watts) {
-            const auto i = micro(p.currentNow, true);
-            if (i && volts) watts = *i * *volts;
-        }
+        std::optional<double> watts = p.powerNow;
+        if (!watts && p.currentNow && volts) watts = *p.currentNow * *volts;
         haveEnergy &= eNow && eFull && *eFull > 0;
         haveDesign &= eFull && eDesign && *eDesign > 0;
         havePower &= watts.has_value();
@@ -154,7 +178,6 @@ void PowerSource::sample(Snapshot& s) {
         design += eDesign.value_or(0);
         power += watts.value_or(0);
     }
-    const auto rapl = raplWatts();
     if (count == 0) {
         // No battery: nothing to report, and the machine runs on what powers it.
         b.onAC = true;

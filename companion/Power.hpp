@@ -10,6 +10,30 @@
 
 namespace orvax::companion {
 
+// One present system battery as its supply class publishes it, in units (Wh, Ah, V, W, A, degrees
+// Celsius); each member absent when not published. Power and current are magnitudes: the
+// direction comes from `status`.
+struct BatteryReading {
+    std::string status;
+    std::optional<std::int64_t> capacity, cycles;
+    std::optional<double> celsius;
+    std::optional<double> energyNow, energyFull, energyFullDesign;
+    std::optional<double> chargeNow, chargeFull, chargeFullDesign;
+    std::optional<double> voltageNow, voltageMinDesign;
+    std::optional<double> powerNow, currentNow;
+};
+
+// One external supply (Mains, USB, Wireless), in W, V and A.
+struct SupplyReading {
+    bool online = false;
+    std::optional<double> inputPowerLimit, voltageMax, currentMax;
+};
+
+// Fills `battery` and `batteryTemp` from the readings as PowerSource::sample describes;
+// `raplWatts` is the package power where known.
+void fillPower(const std::vector<BatteryReading>& batteries, const std::vector<SupplyReading>& supplies,
+               std::optional<double> raplWatts, Snapshot& s);
+
 class PowerSource {
 public:
     explicit PowerSource(const Root& root) : root_(root) { discover(); }
@@ -56,6 +80,8 @@ private:
     std::vector<Rapl> rapl_;
     std::optional<double> raplTime_;
     std::string buffer_;
+    std::vector<BatteryReading> batteryReadings_;
+    std::vector<SupplyReading> supplyReadings_;
 };
 
 }  // namespace orvax::companion

@@ -115,27 +115,33 @@ void ThermalSource::addZones() {
     }
 }
 
-void ThermalSource::sample(Snapshot& s) {
+void fillTemperatures(const std::vector<CpuTemperature>& cpu, std::optional<double> ssd, Snapshot& s) {
     s.cpuTemp = s.cpuTempMax = s.ssdTemp = 0;
     s.thermalState = 0;
     double sum = 0;
     int count = 0;
-    for (Sensor& sensor : cpu_) {
-        const auto t = read(sensor.input);
-        if (!t) continue;
-        if (sensor.average) {
-            sum += *t;
+    for (const CpuTemperature& t : cpu) {
+        if (!(t.celsius > 0)) continue;
+        if (t.average) {
+            sum += t.celsius;
             ++count;
         }
-        if (*t > s.cpuTempMax) {
-            s.cpuTempMax = *t;
-            s.thermalState = thermalStateOf(*t, sensor.limits);
+        if (t.celsius > s.cpuTempMax) {
+            s.cpuTempMax = t.celsius;
+            s.thermalState = thermalStateOf(t.celsius, t.limits);
         }
     }
     // Core sensors all unreadable: the package alone still gives an average.
     if (count == 0 && s.cpuTempMax > 0) sum = s.cpuTempMax, count = 1;
     if (count) s.cpuTemp = sum / count;
-    if (const auto t = read(ssd_)) s.ssdTemp = *t;
+    if (ssd && *ssd > 0) s.ssdTemp = *ssd;
+}
+
+void ThermalSource::sample(Snapshot& s) {
+    readings_.clear();
+    for (Sensor& sensor : cpu_)
+        if (const auto t = read(sensor.input)) readings_.push_back({.celsius = *t, .limits = sensor.limits, .average = sensor.average});
+    fillTemperatures(readings_, read(ssd_), s);
 }
 
 }  // namespace orvax::companion

@@ -23,6 +23,18 @@ struct ThermalLimits {
 // A `high` at or above `critical` is not usable (some firmware reports the same value for both).
 std::int64_t thermalStateOf(double celsius, const ThermalLimits& limits);
 
+// One CPU sensor's reading in degrees Celsius (above 0), its limits, and whether it counts in the
+// average or only in the maximum (a package sensor beside per-core ones).
+struct CpuTemperature {
+    double celsius = 0;
+    ThermalLimits limits;
+    bool average = true;
+};
+
+// Fills cpuTemp (average of the averaged sensors, or the hottest when none of them read),
+// cpuTempMax (the hottest), thermalState (the hottest one's state) and ssdTemp; 0 without readings.
+void fillTemperatures(const std::vector<CpuTemperature>& cpu, std::optional<double> ssd, Snapshot& s);
+
 class ThermalSource {
 public:
     explicit ThermalSource(const Root& root) : root_(root) { discover(); }
@@ -46,6 +58,7 @@ private:
 
     const Root& root_;
     std::vector<Sensor> cpu_;
+    std::vector<CpuTemperature> readings_;
     SourceFile ssd_;
 };
 

@@ -134,7 +134,7 @@ int runTree(Invocation& inv) {
 
 // What both commands take to choose what is drawn.
 const std::vector<SharedOption> sceneOptions = {SharedOption::family, SharedOption::snapshot, SharedOption::preview,
-                                                SharedOption::now, SharedOption::size};
+                                                SharedOption::now, SharedOption::size, SharedOption::machine};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "host/Request.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,6 +48,8 @@ const Option& optionOf(SharedOption option) {
         {"format", "FMT", "png (default), svg or pdf."},
         {"output", "FILE", "Write to FILE (default orvax-FAMILY.FMT in the current directory)."},
         {"extended-range", "", "Draw boosted colours brighter, clipped to the output's range."},
+        {"machine", "NAME",
+         "Show the machine a companion writes as NAME: the container's subdirectory NAME (with --container DIR, DIR/NAME)."},
     };
     return rows[static_cast<std::size_t>(option)];
 }
@@ -59,6 +62,8 @@ WidgetFamily Request::family(const WidgetConfiguration& configuration) const {
 Platform Request::platform(Platform base) const {
     if (now) base.clock = fixedClock(*now);
     if (container) base.appGroup.containerOverride = *container;
+    if (machine)
+        if (const auto root = base.appGroup.containerURL()) base.appGroup.containerOverride = *root / *machine;
     if (snapshot) base.appGroup.documentOverride = *snapshot;
     return base;
 }
@@ -124,12 +129,18 @@ std::expected<void, std::string> applyOption(SharedOption option, const std::str
             r.output = std::filesystem::path(value);
             return {};
         case SharedOption::extendedRange: r.extendedRange = true; return {};
+        case SharedOption::machine:
+            if (!isMachineName(value))
+                return unexpected("--machine wants a name of 1 to 64 letters, digits, '.', '_' or '-' (not first), not '" + value + "'");
+            r.machine = value;
+            return {};
     }
     return {};
 }
 
 std::expected<void, std::string> checkRequest(const Request& r) {
     if (r.snapshot && r.container) return std::unexpected("give --snapshot or --container, not both");
+    if (r.snapshot && r.machine) return std::unexpected("give --snapshot or --machine, not both");
     return {};
 }
 
@@ -151,6 +162,13 @@ std::expected<ProviderAnswer, std::string> askProvider(const WidgetBundle& bundl
         answer.reloadAfter = timeline.policy.date;
     }
     return answer;
+}
+
+bool isMachineName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.' || name[0] == '-') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
 }
 
 std::optional<foundation::Date> parseTime(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Date.hpp"
@@ -16,7 +17,7 @@
 namespace host {
 
 // Options that more than one command takes. `container` is taken by every command.
-enum class SharedOption { family, container, snapshot, preview, now, size, scale, format, output, extendedRange };
+enum class SharedOption { family, container, snapshot, preview, now, size, scale, format, output, extendedRange, machine };
 
 // One row of the option table: what `--help`, the parser and completion all read.
 struct Option {
@@ -41,6 +42,9 @@ struct Request {
     std::optional<ui::ImageFormat> format;
     std::optional<std::filesystem::path> output;
     bool extendedRange = false;
+    // The container of a named machine: this subdirectory of the container (`--container`, or
+    // the usual resolution when that is not given).
+    std::optional<std::string> machine;
 
     // The one family a single-family command draws: the last one given, else the widget's first.
     WidgetFamily family(const WidgetConfiguration& configuration) const;
@@ -61,6 +65,10 @@ std::optional<std::string> rasterProblem(ui::Size size, double scale);
 std::expected<void, std::string> applyOption(SharedOption option, const std::string& value, Request& request);
 // Checks the options taken together (e.g. --snapshot with --container).
 std::expected<void, std::string> checkRequest(const Request& request);
+
+// A machine's name, usable as one directory name: 1 to 64 of A-Z a-z 0-9 . _ -, not starting
+// with a dot or a dash.
+bool isMachineName(std::string_view name);
 
 // Parses --now: ISO-8601 UTC ("2025-12-09T19:06:40Z") or Unix seconds.
 std::optional<foundation::Date> parseTime(const std::string& text);

@@ -69,7 +69,7 @@ Command timelineCommand() {
             "entry's date, offline flag and summary, then the reload date. With --preview it asks for the\n"
             "preview snapshot instead (the widget gallery's), which has no reload date.",
         .options = {{"json", "", "Print JSON: date, offline, summary and data of the entry, family, preview, reloadAfter."}},
-        .shared = {SharedOption::now, SharedOption::family, SharedOption::preview, SharedOption::snapshot},
+        .shared = {SharedOption::now, SharedOption::family, SharedOption::preview, SharedOption::snapshot, SharedOption::machine},
         .run = runTimeline,
     };
 }

@@ -139,7 +139,7 @@ Command watchCommand() {
             "Between events it sleeps. SIGTERM or SIGINT ends it.",
         .options = {{"output-dir", "DIR", "Write the images into DIR (default: the current directory)."}},
         .shared = {SharedOption::family, SharedOption::snapshot, SharedOption::scale, SharedOption::format,
-                   SharedOption::size, SharedOption::extendedRange},
+                   SharedOption::size, SharedOption::extendedRange, SharedOption::machine},
         .run = runWatch,
     };
 }

@@ -13,6 +13,8 @@ pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libst
 pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
 pkgs+=(libgtk-3-dev libgtk-layer-shell-dev xvfb xdotool imagemagick)  # orvax window, and its tests under Xvfb
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
+pkgs+=(libcurl4-openssl-dev)  # the companion's HTTP client for remote machines
+pkgs+=(prometheus-node-exporter prometheus)  # the remote-machine tests start both on free local ports
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
 for p in "${pkgs[@]}"; do

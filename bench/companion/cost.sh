@@ -3,12 +3,15 @@
 # CPU time from the per-thread scheduler counters (/proc/PID/task/*/schedstat, nanoseconds on
 # the CPU, precise where clock ticks are not), scaled to a minute, and the companion's peak RSS.
 #
-#   bench/companion/cost.sh [SECONDS] [ORVAX]     (default: 60 seconds, build/orvax)
+#   bench/companion/cost.sh [SECONDS] [ORVAX] [COMPANION OPTIONS...]   (default: 60 seconds, build/orvax)
+#
+# Options after the first two go to the companion, e.g. --node-exporter http://127.0.0.1:9100.
 #
 # Both start, settle for 3 seconds, then are measured for SECONDS; the start-up is not counted.
 set -euo pipefail
 seconds=${1:-60}
 orvax=${2:-build/orvax}
+shift $(( $# < 2 ? $# : 2 ))
 # The container lives in memory, as $XDG_RUNTIME_DIR does.
 container=$(mktemp -d -p /dev/shm)
 pids=()
@@ -27,7 +30,7 @@ cpu_ns() {  # total on-CPU nanoseconds of every thread of PID
   echo "$total"
 }
 
-"$orvax" companion --interval 1 --container "$container" & pids+=($!); companion=$!
+"$orvax" companion --interval 1 --container "$container" "$@" & pids+=($!); companion=$!
 top -b -d 1 > /dev/null & pids+=($!); top=$!
 sleep 3
 c0=$(cpu_ns "$companion"); t0=$(cpu_ns "$top")
@@ -44,4 +47,5 @@ awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v s="$seconds" -v hwm="$hwm" -v n="$pro
   printf "ratio             %.3f (target at most 0.25)\n", (tm > 0 ? cm / tm : 0)
   printf "companion peak RSS %.1f MB (target under 8)\n", hwm / 1024
 }'
-"$orvax" validate "$container/snapshot.json" > /dev/null && echo "last document   valid"
+doc=$(find "$container" -name snapshot.json | head -n 1)
+"$orvax" validate "$doc" > /dev/null && echo "last document   valid"

@@ -72,7 +72,7 @@ Command windowCommand() {
                 {"margin", "N", "Keep N pixels between the window and the edges of its corner (default 24)."},
                 {"desktop-type", "", "X11: ask for the DESKTOP window type, which survives \"show desktop\" but may fall behind a file manager's desktop."},
             },
-        .shared = {SharedOption::family, SharedOption::snapshot, SharedOption::extendedRange},
+        .shared = {SharedOption::family, SharedOption::snapshot, SharedOption::machine, SharedOption::extendedRange},
         .run = runWindowCommand,
     };
 }

@@ -1,0 +1,214 @@
+#include "companion/Http.hpp"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <fstream>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "foundation/Format.hpp"
+
+namespace orvax::companion {
+
+namespace {
+
+// libcurl's process-wide set-up, once, before the first handle.
+void initialiseCurl() {
+    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)done;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+Url parseUrl(const std::string& text) {
+    Url u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+    return u;
+}
+
+std::optional<std::string> part(const Url& u, CURLUPart which, unsigned flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(u.get(), which, &value, flags) != CURLUE_OK || !value) return std::nullopt;
+    std::string s(value);
+    curl_free(value);
+    return s;
+}
+
+// Scheme, host and port (the default one filled in), the unit a redirect may stay within.
+std::optional<std::string> origin(const std::string& url) {
+    const Url u = parseUrl(url);
+    if (!u) return std::nullopt;
+    const auto scheme = part(u, CURLUPART_SCHEME), host = part(u, CURLUPART_HOST),
+               port = part(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port) return std::nullopt;
+    return *scheme + "://" + *host + ":" + *port;
+}
+
+std::optional<std::string> firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
+}
+
+std::string quoted(std::string_view text) {
+    std::string q(1, '\'');
+    q.append(text).push_back('\'');
+    return q;
+}
+
+std::string seconds(double s) { return foundation::format("%g s", s); }
+
+}  // namespace
+
+std::expected<Credentials, std::string> readCredentials(const std::optional<std::filesystem::path>& basicFile,
+                                                        const std::optional<std::filesystem::path>& bearerFile) {
+    Credentials c;
+    if (basicFile && bearerFile) return std::unexpected("give a basic-auth file or a bearer-token file, not both");
+    if (basicFile) {
+        const auto line = firstLine(*basicFile);
+        if (!line) return std::unexpected("cannot read the basic-auth file " + basicFile->string());
+        const auto colon = line->find(':');
+        if (colon == std::string::npos || colon == 0)
+            return std::unexpected("the basic-auth file " + basicFile->string() + " must hold user:password on its first line");
+        c.user = line->substr(0, colon);
+        c.password = line->substr(colon + 1);
+    }
+    if (bearerFile) {
+        const auto line = firstLine(*bearerFile);
+        if (!line) return std::unexpected("cannot read the bearer-token file " + bearerFile->string());
+        if (line->empty()) return std::unexpected("the bearer-token file " + bearerFile->string() + " is empty");
+        c.bearer = *line;
+    }
+    return c;
+}
+
+std::optional<std::string> urlProblem(std::string_view text) {
+    const Url u = parseUrl(std::string(text));
+    if (!u) return quoted(text) + " is not a URL";
+    const auto scheme = part(u, CURLUPART_SCHEME);
+    if (!scheme || (*scheme != "http" && *scheme != "https"))
+        return quoted(text) + " is not an http or https URL";
+    if (part(u, CURLUPART_USER) || part(u, CURLUPART_PASSWORD))
+        return std::string("credentials do not belong in the URL; put them in a file (--basic-auth-file, --bearer-token-file)");
+    if (!part(u, CURLUPART_HOST)) return quoted(text) + " names no host";
+    return std::nullopt;
+}
+
+HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
+    initialiseCurl();
+    CURL* c = curl_easy_init();
+    curl_ = c;
+    if (!c) return;
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are looked at one by one, so that none leaves the origin (credentials included).
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(options_.connectTimeout * 1000)));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBytes));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::write);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "orvax-companion");
+    const Credentials& cred = options_.credentials;
+    if (cred.user) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, cred.password.value_or("").c_str());
+    } else if (cred.bearer) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
+        curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, cred.bearer->c_str());
+    }
+}
+
+HttpClient::HttpClient(HttpClient&& other) noexcept
+    : options_(std::move(other.options_)), curl_(std::exchange(other.curl_, nullptr)) {
+    // The handle points at its strings and its sink: both moved with it.
+    if (CURL* c = static_cast<CURL*>(curl_)) {
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+        const Credentials& cred = options_.credentials;
+        if (cred.user) {
+            curl_easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
+            curl_easy_setopt(c, CURLOPT_PASSWORD, cred.password.value_or("").c_str());
+        } else if (cred.bearer) {
+            curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, cred.bearer->c_str());
+        }
+    }
+}
+
+HttpClient::~HttpClient() {
+    if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
+
+std::size_t HttpClient::write(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* client = static_cast<HttpClient*>(self);
+    const std::size_t n = size * count;
+    if (client->body_.size() + n > client->options_.maxBytes) {
+        client->overflow_ = true;
+        return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    client->body_.append(data, n);
+    return n;
+}
+
+std::expected<std::string, std::string> HttpClient::get(const std::string& url, std::string_view accept) {
+    CURL* c = static_cast<CURL*>(curl_);
+    if (!c) return std::unexpected("cannot set up an HTTP client");
+    const std::string acceptHeader = "Accept: " + std::string(accept);
+    curl_slist* headers = curl_slist_append(nullptr, acceptHeader.c_str());
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    const auto start = origin(url);
+    std::string current = url;
+    // One budget for the whole exchange, however many redirects it takes.
+    long remainingMs = std::lround(options_.totalTimeout * 1000);
+    for (int hop = 0; hop < 5; ++hop) {
+        body_.clear();
+        overflow_ = false;
+        curl_easy_setopt(c, CURLOPT_URL, current.c_str());
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
+        const CURLcode code = curl_easy_perform(c);
+        double took = 0;
+        curl_easy_getinfo(c, CURLINFO_TOTAL_TIME, &took);
+        remainingMs -= std::lround(took * 1000);
+        if (code != CURLE_OK) {
+            if (overflow_ || code == CURLE_FILESIZE_EXCEEDED)
+                return std::unexpected(foundation::format("the answer is larger than %zu KiB", options_.maxBytes / 1024));
+            if (code == CURLE_OPERATION_TIMEDOUT) {
+                double connected = 0;
+                curl_easy_getinfo(c, CURLINFO_CONNECT_TIME, &connected);
+                if (connected <= 0) return std::unexpected("no connection within " + seconds(options_.connectTimeout));
+                return std::unexpected("no complete answer within " + seconds(options_.totalTimeout));
+            }
+            if (code == CURLE_COULDNT_CONNECT) return std::unexpected("connection refused or host unreachable");
+            if (code == CURLE_COULDNT_RESOLVE_HOST) return std::unexpected("cannot resolve the host name");
+            return std::unexpected(std::string(curl_easy_strerror(code)));
+        }
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status < 300) return std::move(body_);
+        if (status >= 300 && status < 400) {
+            char* location = nullptr;
+            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+            if (!location) return std::unexpected(foundation::format("HTTP %ld without a location", status));
+            const std::string next = location;
+            const auto to = origin(next);
+            if (!to || !start || *to != *start)
+                return std::unexpected("redirected to another origin (" + to.value_or("?") + "); not followed");
+            current = next;
+            continue;
+        }
+        return std::unexpected(foundation::format("HTTP %ld", status));
+    }
+    return std::unexpected(std::string("too many redirects"));
+}
+
+}  // namespace orvax::companion

@@ -1,0 +1,58 @@
+#pragma once
+// HTTP GET through libcurl, as the remote readers need it: bounded in time and size, redirects
+// followed only within the same origin, https checked against the system's CA store, and
+// credentials that come from files and never appear in a message.
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvax::companion {
+
+// Basic-auth user and password, or a bearer token. Kept out of every message.
+struct Credentials {
+    std::optional<std::string> user, password, bearer;
+};
+
+// Reads credentials from files given by option: `basicFile` holds "user:password", `bearerFile`
+// the token, each on the first line (a trailing newline is dropped). At most one of the two.
+// The reason names the file, never its content.
+std::expected<Credentials, std::string> readCredentials(const std::optional<std::filesystem::path>& basicFile,
+                                                        const std::optional<std::filesystem::path>& bearerFile);
+
+struct HttpOptions {
+    double connectTimeout = 3;              // seconds to establish the connection (and TLS)
+    double totalTimeout = 5;                // seconds for the whole exchange, redirects included
+    std::size_t maxBytes = 4u << 20;        // a larger answer body is refused
+    Credentials credentials;
+};
+
+// Why `url` cannot be asked: not http or https, no host, or a user or password inside it.
+std::optional<std::string> urlProblem(std::string_view url);
+
+// One connection kept between requests (keep-alive), so a scrape a second costs no new
+// handshake. Not thread-safe.
+class HttpClient {
+public:
+    explicit HttpClient(HttpOptions options);
+    HttpClient(HttpClient&& other) noexcept;
+    HttpClient& operator=(HttpClient&&) = delete;
+    HttpClient(const HttpClient&) = delete;
+    ~HttpClient();
+
+    // The body of a 2xx answer to a GET of `url`, with `accept` as the Accept header; else the
+    // reason, whose text depends only on the kind of fault ("HTTP 503", "no answer within 5 s",
+    // "redirected to another host (h:1); not followed").
+    std::expected<std::string, std::string> get(const std::string& url, std::string_view accept);
+
+private:
+    HttpOptions options_;
+    void* curl_ = nullptr;  // CURL*, kept out of this header
+    std::string body_;
+    bool overflow_ = false;
+    static std::size_t write(char* data, std::size_t size, std::size_t count, void* self);
+};
+
+}  // namespace orvax::companion

@@ -1,0 +1,193 @@
+// The HTTP client against a scripted local server: answers, HTTP errors, redirects within and out
+// of the origin, bodies too large or without end, refused connections, and credentials.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "companion/Http.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace orvax::companion {
+namespace {
+
+// Accepts connections on 127.0.0.1 and hands each request to `respond`, which writes the answer
+// to the socket. Only what the client under test needs: one request per connection.
+class ScriptedServer {
+public:
+    using Respond = std::function<void(int fd, const std::string& request)>;
+
+    explicit ScriptedServer(Respond respond) : respond_(std::move(respond)) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::abort();
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer() {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+
+    std::string url(const std::string& path = "/metrics") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
+    std::string lastRequest() {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                last_ = request;
+            }
+            respond_(c, request);
+            close(c);
+        }
+    }
+
+    Respond respond_;
+    int fd_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string last_;
+};
+
+void send(int fd, const std::string& text) { (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+std::string answer(const std::string& status, const std::string& body, const std::string& headers = "") {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers +
+           "\r\n" + body;
+}
+
+HttpOptions quick() { return {.connectTimeout = 1, .totalTimeout = 1, .maxBytes = 1024}; }
+
+TEST(Http, AnswersErrorsAndRedirects) {
+    ScriptedServer server([&](int fd, const std::string& request) {
+        const auto path = request.substr(4, request.find(' ', 4) - 4);
+        if (path == "/metrics") send(fd, answer("200 OK", "a 1\n"));
+        else if (path == "/gone") send(fd, answer("503 Service Unavailable", "down"));
+        else if (path == "/moved") send(fd, answer("301 Moved Permanently", "", "Location: /metrics\r\n"));
+        else if (path == "/away") send(fd, answer("302 Found", "", "Location: http://127.0.0.2:1/metrics\r\n"));
+        else if (path == "/scheme") send(fd, answer("302 Found", "", "Location: https://127.0.0.1/metrics\r\n"));
+        else if (path == "/loop") send(fd, answer("302 Found", "", "Location: /loop\r\n"));
+        else if (path == "/large") send(fd, answer("200 OK", std::string(2000, 'x')));
+        else if (path == "/chunked-large") {
+            send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            for (int i = 0; i < 10; ++i) send(fd, "100\r\n" + std::string(256, 'x') + "\r\n");
+        } else if (path == "/endless") {
+            // A trickle that never ends: only the total timeout stops it.
+            send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            for (int i = 0; i < 40; ++i) {
+                send(fd, "1\r\nx\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    });
+    HttpClient http(quick());
+    const struct {
+        std::string path;
+        std::string result;  // the body, or the error after "!"
+    } cases[] = {
+        {"/metrics", "a 1\n"},
+        {"/gone", "!HTTP 503"},
+        {"/moved", "a 1\n"},
+        {"/away", "!redirected to another origin (http://127.0.0.2:1); not followed"},
+        {"/scheme", "!redirected to another origin (https://127.0.0.1:443); not followed"},
+        {"/loop", "!too many redirects"},
+        {"/large", "!the answer is larger than 1 KiB"},
+        {"/chunked-large", "!the answer is larger than 1 KiB"},
+        {"/endless", "!no complete answer within 1 s"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto got = http.get(server.url(c.path), "text/plain");
+        EXPECT_EQ(got ? *got : "!" + got.error(), c.result) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800)) << c.path;
+    }
+    EXPECT_NE(server.lastRequest().find("Accept: text/plain\r\n"), std::string::npos) << server.lastRequest();
+}
+
+TEST(Http, RefusedConnection) {
+    int port = 0;
+    {
+        ScriptedServer gone([](int, const std::string&) {});
+        port = gone.port();
+    }
+    HttpClient http(quick());
+    const auto got = http.get("http://127.0.0.1:" + std::to_string(port) + "/metrics", "text/plain");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "connection refused or host unreachable");
+}
+
+TEST(Http, CredentialsFromFilesAreSentAndNeverInTheUrl) {
+    test::TempDir dir;
+    ScriptedServer server([](int fd, const std::string&) { send(fd, answer("401 Unauthorized", "")); });
+
+    const auto basic = readCredentials(dir.write("basic", "scraper:s3cret:x\n"), std::nullopt);
+    ASSERT_TRUE(basic);
+    HttpClient withBasic(HttpOptions{.credentials = *basic});
+    const auto refused = withBasic.get(server.url(), "text/plain");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "HTTP 401");  // names no credential
+    // base64("scraper:s3cret:x"): the password may hold colons.
+    EXPECT_NE(server.lastRequest().find("Authorization: Basic c2NyYXBlcjpzM2NyZXQ6eA==\r\n"), std::string::npos);
+
+    const auto bearer = readCredentials(std::nullopt, dir.write("token", "t0ken\r\n"));
+    ASSERT_TRUE(bearer);
+    HttpClient withBearer(HttpOptions{.credentials = *bearer});
+    (void)withBearer.get(server.url(), "text/plain");
+    EXPECT_NE(server.lastRequest().find("Authorization: Bearer t0ken\r\n"), std::string::npos);
+
+    const struct {
+        std::optional<std::filesystem::path> basic, bearer;
+        std::string error;
+    } faults[] = {
+        {dir / "missing", std::nullopt, "cannot read the basic-auth file " + (dir / "missing").string()},
+        {dir.write("nocolon", "password-only\n"), std::nullopt, "must hold user:password"},
+        {std::nullopt, dir.write("empty", "\n"), "is empty"},
+        {dir / "basic", dir / "token", "not both"},
+    };
+    for (const auto& f : faults) {
+        const auto c = readCredentials(f.basic, f.bearer);
+        ASSERT_FALSE(c) << f.error;
+        EXPECT_NE(c.error().find(f.error), std::string::npos) << c.error();
+        EXPECT_EQ(c.error().find("password-only"), std::string::npos);
+    }
+
+    EXPECT_EQ(urlProblem("http://h:9100/metrics"), std::nullopt);
+    EXPECT_EQ(urlProblem("https://h"), std::nullopt);
+    for (const char* bad : {"ftp://h/", "h:9100", "http://user:pw@h/", "http://user@h/", "not a url"})
+        EXPECT_TRUE(urlProblem(bad)) << bad;
+    EXPECT_EQ(urlProblem("http://user:pw@h/")->find("pw"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvax::companion

@@ -1,0 +1,225 @@
+// The text exposition parser on good and broken pages, and a node_exporter page mapped to the
+// record; a Prometheus server's answers mapped the same way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "companion/Companion.hpp"
+#include "companion/NodeExporter.hpp"
+#include "companion/PrometheusApi.hpp"
+#include "host/Request.hpp"
+#include "tests/companion/MachineTree.hpp"
+
+namespace orvax::companion {
+namespace {
+
+std::string page(const std::string& name) {
+    std::ifstream in(testing::fixture("node-exporter") / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Exposition, ReadsACapturedPage) {
+    const auto m = parseExposition(page("laptop-1.prom"));
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(m->series.size(), 71u);
+    const Series& info = m->series[1];
+    EXPECT_EQ(info.name, "node_cpu_info");
+    EXPECT_EQ(info.label("model_name"), "12th Gen Intel(R) Core(TM) i7-1260P");
+    EXPECT_EQ(info.label("absent"), std::nullopt);
+    EXPECT_EQ(m->value("node_load1"), 1.25);
+    // NaN and +Inf are samples like any other; value() reads only finite ones.
+    EXPECT_EQ(m->value("promhttp_metric_handler_requests_in_flight"), std::nullopt);
+    int nan = 0;
+    m->forEach("go_gc_duration_seconds", [&](const Series& s) { nan += std::isnan(s.value); });
+    EXPECT_EQ(nan, 1);
+}
+
+TEST(Exposition, SyntaxOfSamples) {
+    const auto m = parseExposition(
+        "a 1\n"
+        "b{} -2.5e3 1700000000000\n"
+        "c{x=\"q\\\"uote\\\\ back\\nline\",y=\"\",} +Inf\r\n"
+        "d{ x = \"1\" }\t-Inf\n"
+        "\n"
+        "# a comment\n");
+    ASSERT_TRUE(m) << m.error();
+    ASSERT_EQ(m->series.size(), 4u);
+    EXPECT_EQ(m->series[1].value, -2500);
+    EXPECT_EQ(m->series[2].label("x"), "q\"uote\\ back\nline");
+    EXPECT_EQ(m->series[2].label("y"), "");
+    EXPECT_TRUE(std::isinf(m->series[2].value));
+    EXPECT_LT(m->series[3].value, 0);
+    EXPECT_TRUE(parseExposition(""));
+}
+
+TEST(Exposition, RefusesBrokenPagesNamingTheLine) {
+    const std::string huge(maxLabelValue + 1, 'x');
+    const std::string good = page("laptop-1.prom");
+    const struct {
+        const char* what;
+        std::string page;
+        std::string error;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 1), "line 138: the page ends inside this line (cut short?)"},
+        {"cut inside labels", good.substr(0, good.find("model_name=") + 15) + "\n", "line 7: label model_name value not closed"},
+        {"unknown type", "# TYPE a countr\na 1\n", "line 1: unknown type for a"},
+        {"second TYPE", "# TYPE a gauge\n# TYPE a gauge\n", "line 2: a second TYPE for a"},
+        {"TYPE after samples", "a 1\n# TYPE a gauge\n", "line 2: TYPE for a after its samples"},
+        {"negative counter", "# TYPE a_total counter\na_total -1\n", "line 2: a_total is a counter and cannot be negative"},
+        {"not a number", "a one\n", "line 1: one is not a number"},
+        {"hex is not a number", "a 0x10\n", "line 1: 0x10 is not a number"},
+        {"no value", "a\n", "line 1: a value must follow a"},
+        {"text after value", "a 1 2 3\n", "line 1: unexpected text after the value"},
+        {"bad timestamp", "a 1 1.5\n", "line 1: malformed timestamp"},
+        {"bad metric name", "1a 1\n", "line 1: metric name expected"},
+        {"bad label name", "a{1x=\"\"} 1\n", "line 1: label name expected"},
+        {"unquoted label", "a{x=1} 1\n", "line 1: label x has no quoted value"},
+        {"unknown escape", "a{x=\"\\t\"} 1\n", "line 1: label x has an unknown escape \\t"},
+        {"label twice", "a{x=\"1\",x=\"2\"} 1\n", "line 1: label x given twice"},
+        {"duplicate series", "a{x=\"1\",y=\"2\"} 1\nb 1\na{y=\"2\",x=\"1\"} 2\n", "line 3: a repeats a series"},
+        {"huge label value", "a{x=\"" + huge + "\"} 1\n", "line 1: label x value longer than 4096 bytes"},
+        {"not UTF-8", "a{x=\"\xff\"} 1\n", "line 1: label x value is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const auto m = parseExposition(c.page);
+        ASSERT_FALSE(m) << c.what;
+        EXPECT_TRUE(m.error().starts_with(c.error)) << c.what << ": " << m.error();
+    }
+}
+
+TEST(NodeExporterMapping, TwoPagesGiveTheRecord) {
+    const auto first = parseExposition(page("laptop-1.prom")), second = parseExposition(page("laptop-2.prom"));
+    ASSERT_TRUE(first && second);
+    const Snapshot s = recordFromMetrics(*second, counterRates(*first, *second, 2));
+    EXPECT_EQ(s.chip, "12th Gen Intel Core i7-1260P");
+    // Cores in kernel order (10 after 1), busy = all modes but idle and iowait.
+    ASSERT_EQ(s.cores.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.cores[0].load, 0.5);
+    EXPECT_DOUBLE_EQ(s.cores[1].load, 0.25);
+    EXPECT_DOUBLE_EQ(s.cores[2].load, 1.0);
+    EXPECT_EQ(s.eCores(), 0);
+    EXPECT_DOUBLE_EQ(s.cpu, 3.5 / 6);
+    EXPECT_DOUBLE_EQ(s.memTotalGB, 16);
+    EXPECT_DOUBLE_EQ(s.memUsedGB, 12);
+    EXPECT_EQ(s.memPressure, 2);  // 15 % of the time some task waited, 1 % all stalled
+    EXPECT_DOUBLE_EQ(s.diskTotalGB, 494);
+    EXPECT_DOUBLE_EQ(s.diskFreeGB, 24);
+    EXPECT_DOUBLE_EQ(s.cpuTemp, 55);     // the two cores; the package only counts for the peak
+    EXPECT_DOUBLE_EQ(s.cpuTempMax, 93);
+    EXPECT_EQ(s.thermalState, 2);        // above its max of 90, below crit 100
+    EXPECT_DOUBLE_EQ(s.ssdTemp, 38.85);  // nvme Composite
+    EXPECT_EQ(s.battery.percent, 67);
+    EXPECT_EQ(s.battery.cycles, 212);
+    EXPECT_DOUBLE_EQ(s.battery.health, 0.8);
+    EXPECT_DOUBLE_EQ(s.battery.watts, -8.375);
+    EXPECT_EQ(s.battery.timeRemaining, 240);
+    EXPECT_DOUBLE_EQ(s.battery.systemLoadW, 8.375);
+    EXPECT_FALSE(s.battery.onAC);
+    EXPECT_FALSE(s.battery.charging);
+    // Only the physical interface: not loopback, not the bridge with its set address.
+    EXPECT_DOUBLE_EQ(s.netDown, 200000);
+    EXPECT_DOUBLE_EQ(s.netUp, 50000);
+    EXPECT_EQ(s.loadAvg, (std::vector<double>{1.25, 1, 0.75}));
+    EXPECT_DOUBLE_EQ(s.uptime, 42002);
+    EXPECT_TRUE(s.procs.empty() && s.drives.empty() && s.sleepBlockers.empty());
+    EXPECT_EQ(s.gpuCores, 0);
+}
+
+TEST(NodeExporterMapping, MissingOddAndResetValues) {
+    // A server without battery, hwmon or PSI; NaN memory; a counter that went back.
+    const auto before = parseExposition(
+        "node_cpu_seconds_total{cpu=\"0\",mode=\"idle\"} 100\n"
+        "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} 100\n"
+        "node_network_receive_bytes_total{device=\"eth0\"} 5000\n");
+    const auto after = parseExposition(
+        "node_cpu_seconds_total{cpu=\"0\",mode=\"idle\"} 101\n"
+        "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} 101\n"
+        "node_network_receive_bytes_total{device=\"eth0\"} 10\n"
+        "node_memory_MemTotal_bytes NaN\n"
+        "node_memory_MemAvailable_bytes 1e9\n"
+        "node_load1 +Inf\nnode_load5 1\nnode_load15 1\n");
+    ASSERT_TRUE(before && after);
+    const Snapshot s = recordFromMetrics(*after, counterRates(*before, *after, 1));
+    EXPECT_DOUBLE_EQ(s.cpu, 0.5);
+    EXPECT_EQ(s.netDown, 0);  // the exporter restarted: no rate, not a huge one
+    EXPECT_EQ(s.memTotalGB, 0);
+    EXPECT_EQ(s.memPressure, 1);
+    EXPECT_EQ(s.loadAvg, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(s.uptime, 0);
+    EXPECT_EQ(s.cpuTemp, 0);
+    EXPECT_TRUE(s.battery.onAC);  // no battery: it runs on what powers it
+    EXPECT_EQ(s.chip, "");
+    // Names of virtual links count out when the exporter publishes no address types.
+    const auto named = parseExposition(
+        "node_network_receive_bytes_total{device=\"eth0\"} 0\nnode_network_receive_bytes_total{device=\"veth1a\"} 0\n"
+        "node_network_receive_bytes_total{device=\"lo\"} 0\n");
+    const auto later = parseExposition(
+        "node_network_receive_bytes_total{device=\"eth0\"} 10\nnode_network_receive_bytes_total{device=\"veth1a\"} 100\n"
+        "node_network_receive_bytes_total{device=\"lo\"} 1000\n");
+    EXPECT_EQ(recordFromMetrics(*later, counterRates(*named, *later, 1)).netDown, 10);
+}
+
+TEST(NodeExporterMapping, MetricsUrlAndMachineNames) {
+    EXPECT_EQ(metricsUrl("http://h:9100"), "http://h:9100/metrics");
+    EXPECT_EQ(metricsUrl("http://h:9100/"), "http://h:9100/metrics");
+    EXPECT_EQ(metricsUrl("https://h/node/metrics"), "https://h/node/metrics");
+    const std::pair<const char*, const char*> names[] = {
+        {"build-box:9100", "build-box"}, {"10.0.0.7", "10.0.0.7"}, {"[::1]:9100", "__1"}, {"fe80::1", "fe80__1"},
+        {"a b/c", "a_b_c"},              {"..hidden:1", "hidden"}, {"", "machine"},      {"-", "machine"},
+    };
+    for (const auto& [from, name] : names) {
+        EXPECT_EQ(machineNameFrom(from), name) << from;
+        EXPECT_TRUE(host::isMachineName(machineNameFrom(from))) << from;
+    }
+    EXPECT_EQ(machineNameFrom(std::string(100, 'x')).size(), 64u);
+    for (const char* bad : {"", ".", "..", "-x", "a/b", "a b", "é"}) EXPECT_FALSE(host::isMachineName(bad)) << bad;
+}
+
+TEST(PrometheusAnswers, InstantAndRangeResults) {
+    const auto m = parseInstantAnswer(
+        R"({"status":"success","data":{"resultType":"vector","result":[
+            {"metric":{"__name__":"node_load1","instance":"h:9100"},"value":[1765000000.5,"1.5"]},
+            {"metric":{"__name__":"up","instance":"h:9100"},"value":[1765000000.5,"NaN"]}]}})");
+    ASSERT_TRUE(m) << m.error();
+    ASSERT_EQ(m->series.size(), 2u);
+    EXPECT_EQ(m->series[0].name, "node_load1");
+    EXPECT_EQ(m->series[0].labels.size(), 1u);  // __name__ is the name, not a label
+    EXPECT_EQ(m->value("node_load1"), 1.5);
+    EXPECT_TRUE(std::isnan(m->series[1].value));
+
+    const auto r = parseRangeAnswer(
+        R"({"status":"success","data":{"resultType":"matrix","result":[
+            {"metric":{"__name__":"node_cpu_seconds_total","cpu":"0"},"values":[[10,"0.5"],[11,"0.25"]]}]}})");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].points, (std::vector<std::pair<double, double>>{{10, 0.5}, {11, 0.25}}));
+
+    const std::pair<const char*, const char*> faults[] = {
+        {"not json", "the answer is not JSON"},
+        {R"({"status":"error","errorType":"bad_data","error":"parse error at char 3"})", "the server says: parse error at char 3"},
+        {R"({"status":"success","data":{"resultType":"matrix","result":[]}})", "the answer is a matrix, not a vector"},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{},"value":[1,"x"]}]}})",
+         "the answer holds a malformed point"},
+        {R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{"a":1},"value":[1,"1"]}]}})",
+         "the answer holds a malformed series"},
+    };
+    for (const auto& [json, error] : faults) {
+        const auto bad = parseInstantAnswer(json);
+        ASSERT_FALSE(bad) << json;
+        EXPECT_EQ(bad.error(), error);
+    }
+}
+
+TEST(PrometheusAnswers, QueriesQuoteTheInstance) {
+    EXPECT_EQ(promqlString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    const std::string q = rateQuery("h\"x");
+    EXPECT_NE(q.find("node_cpu_seconds_total{instance=\"h\\\"x\"}[5m]"), std::string::npos) << q;
+    EXPECT_NE(gaugeQuery("h").find("{instance=\"h\",__name__=~\"up|"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvax::companion

@@ -1,6 +1,7 @@
 #include "companion/Http.hpp"
 
-#include <curl/curl.h>
+#include "companion/CurlApi.hpp"
+
 
 #include <cmath>
 #include <fstream>
@@ -14,28 +15,25 @@ namespace orvax::companion {
 
 namespace {
 
-// libcurl's process-wide set-up, once, before the first handle.
-void initialiseCurl() {
-    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)done;
-}
+// Only called once curlApi() has answered.
+const CurlApi& curl() { return *curlApi(); }
 
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
 Url parseUrl(const std::string& text) {
-    Url u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+    Url u(curl().url());
+    if (!u || curl().url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
     return u;
 }
 
 std::optional<std::string> part(const Url& u, CURLUPart which, unsigned flags = 0) {
     char* value = nullptr;
-    if (curl_url_get(u.get(), which, &value, flags) != CURLUE_OK || !value) return std::nullopt;
+    if (curl().url_get(u.get(), which, &value, flags) != CURLUE_OK || !value) return std::nullopt;
     std::string s(value);
-    curl_free(value);
+    curl().free(value);
     return s;
 }
 
@@ -91,6 +89,8 @@ std::expected<Credentials, std::string> readCredentials(const std::optional<std:
 }
 
 std::optional<std::string> urlProblem(std::string_view text) {
+    std::string why;
+    if (!curlApi(&why)) return why;
     const Url u = parseUrl(std::string(text));
     if (!u) return quoted(text) + " is not a URL";
     const auto scheme = part(u, CURLUPART_SCHEME);
@@ -103,29 +103,29 @@ std::optional<std::string> urlProblem(std::string_view text) {
 }
 
 HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
-    initialiseCurl();
-    CURL* c = curl_easy_init();
+    if (!curlApi()) return;
+    CURL* c = curl().easy_init();
     curl_ = c;
     if (!c) return;
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are looked at one by one, so that none leaves the origin (credentials included).
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(options_.connectTimeout * 1000)));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBytes));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::write);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "orvax-companion");
+    curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(options_.connectTimeout * 1000)));
+    curl().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBytes));
+    curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::write);
+    curl().easy_setopt(c, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(c, CURLOPT_USERAGENT, "orvax-companion");
     const Credentials& cred = options_.credentials;
     if (cred.user) {
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, cred.password.value_or("").c_str());
+        curl().easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl().easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
+        curl().easy_setopt(c, CURLOPT_PASSWORD, cred.password.value_or("").c_str());
     } else if (cred.bearer) {
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
-        curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, cred.bearer->c_str());
+        curl().easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
+        curl().easy_setopt(c, CURLOPT_XOAUTH2_BEARER, cred.bearer->c_str());
     }
 }
 
@@ -133,19 +133,19 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
     : options_(std::move(other.options_)), curl_(std::exchange(other.curl_, nullptr)) {
     // The handle points at its strings and its sink: both moved with it.
     if (CURL* c = static_cast<CURL*>(curl_)) {
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+        curl().easy_setopt(c, CURLOPT_WRITEDATA, this);
         const Credentials& cred = options_.credentials;
         if (cred.user) {
-            curl_easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
-            curl_easy_setopt(c, CURLOPT_PASSWORD, cred.password.value_or("").c_str());
+            curl().easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
+            curl().easy_setopt(c, CURLOPT_PASSWORD, cred.password.value_or("").c_str());
         } else if (cred.bearer) {
-            curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, cred.bearer->c_str());
+            curl().easy_setopt(c, CURLOPT_XOAUTH2_BEARER, cred.bearer->c_str());
         }
     }
 }
 
 HttpClient::~HttpClient() {
-    if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    if (curl_) curl().easy_cleanup(static_cast<CURL*>(curl_));
 }
 
 std::size_t HttpClient::write(char* data, std::size_t size, std::size_t count, void* self) {
@@ -161,11 +161,15 @@ std::size_t HttpClient::write(char* data, std::size_t size, std::size_t count, v
 
 std::expected<std::string, std::string> HttpClient::get(const std::string& url, std::string_view accept) {
     CURL* c = static_cast<CURL*>(curl_);
-    if (!c) return std::unexpected("cannot set up an HTTP client");
+    if (!c) {
+        std::string why = "cannot set up an HTTP client";
+        curlApi(&why);  // the library's own reason, when it is what failed
+        return std::unexpected(why);
+    }
     const std::string acceptHeader = "Accept: " + std::string(accept);
-    curl_slist* headers = curl_slist_append(nullptr, acceptHeader.c_str());
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_slist* headers = curl().slist_append(nullptr, acceptHeader.c_str());
+    const std::unique_ptr<curl_slist, decltype(curl().slist_free_all)> headerList(headers, curl().slist_free_all);
+    curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     const auto start = origin(url);
     std::string current = url;
     // One budget for the whole exchange, however many redirects it takes.
@@ -173,31 +177,31 @@ std::expected<std::string, std::string> HttpClient::get(const std::string& url, 
     for (int hop = 0; hop < 5; ++hop) {
         body_.clear();
         overflow_ = false;
-        curl_easy_setopt(c, CURLOPT_URL, current.c_str());
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
-        const CURLcode code = curl_easy_perform(c);
+        curl().easy_setopt(c, CURLOPT_URL, current.c_str());
+        curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
+        const CURLcode code = curl().easy_perform(c);
         double took = 0;
-        curl_easy_getinfo(c, CURLINFO_TOTAL_TIME, &took);
+        curl().easy_getinfo(c, CURLINFO_TOTAL_TIME, &took);
         remainingMs -= std::lround(took * 1000);
         if (code != CURLE_OK) {
             if (overflow_ || code == CURLE_FILESIZE_EXCEEDED)
                 return std::unexpected(foundation::format("the answer is larger than %zu KiB", options_.maxBytes / 1024));
             if (code == CURLE_OPERATION_TIMEDOUT) {
                 double connected = 0;
-                curl_easy_getinfo(c, CURLINFO_CONNECT_TIME, &connected);
+                curl().easy_getinfo(c, CURLINFO_CONNECT_TIME, &connected);
                 if (connected <= 0) return std::unexpected("no connection within " + seconds(options_.connectTimeout));
                 return std::unexpected("no complete answer within " + seconds(options_.totalTimeout));
             }
             if (code == CURLE_COULDNT_CONNECT) return std::unexpected("connection refused or host unreachable");
             if (code == CURLE_COULDNT_RESOLVE_HOST) return std::unexpected("cannot resolve the host name");
-            return std::unexpected(std::string(curl_easy_strerror(code)));
+            return std::unexpected(std::string(curl().easy_strerror(code)));
         }
         long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200 && status < 300) return std::move(body_);
         if (status >= 300 && status < 400) {
             char* location = nullptr;
-            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+            curl().easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
             if (!location) return std::unexpected(foundation::format("HTTP %ld without a location", status));
             const std::string next = location;
             const auto to = origin(next);

@@ -81,14 +81,14 @@ WallClockTimer::~WallClockTimer() {
 
 void WallClockTimer::set(double unixTime) {
     if (fd_ < 0) return;
-    itimerspec spec{};
+    itimerspec when{};
     if (!(unixTime >= 1)) unixTime = 1;  // 0 would disarm; the past fires at once
     if (unixTime > 1e17) unixTime = 1e17;
     double whole = 0;
     const double frac = std::modf(unixTime, &whole);
-    spec.it_value.tv_sec = static_cast<time_t>(whole);
-    spec.it_value.tv_nsec = static_cast<long>(frac * 1e9);
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    when.it_value.tv_sec = static_cast<time_t>(whole);
+    when.it_value.tv_nsec = static_cast<long>(frac * 1e9);
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr);
 }
 
 bool WallClockTimer::drain() {

@@ -109,7 +109,7 @@ std::vector<ConfigProblem> applyWindowConfig(std::string_view text, WindowOption
 
 std::optional<std::filesystem::path> windowConfigPath() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The base directory spec: a relative path there is invalid and is ignored.
+    // The XDG base directory rules: a relative path there is invalid and is ignored.
     if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "orvax" / "window.conf";
     const char* home = std::getenv("HOME");
     if (home && *home) return std::filesystem::path(home) / ".config" / "orvax" / "window.conf";

@@ -12,23 +12,8 @@ set -euo pipefail
 seconds=${1:-60}
 orvax=${2:-build/orvax}
 shift $(( $# < 2 ? $# : 2 ))
-# The container lives in memory, as $XDG_RUNTIME_DIR does.
-container=$(mktemp -d -p /dev/shm)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$container"
-}
-trap cleanup EXIT
-
-cpu_ns() {  # total on-CPU nanoseconds of every thread of PID
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ < "$t" && total=$((total + ns))
-  done
-  echo "$total"
-}
+source "$(dirname "$0")/../cost-common.sh"
+container=$scratch  # in memory, as $XDG_RUNTIME_DIR is
 
 "$orvax" companion --interval 1 --container "$container" "$@" & pids+=($!); companion=$!
 top -b -d 1 > /dev/null & pids+=($!); top=$!

@@ -14,22 +14,8 @@
 set -euo pipefail
 seconds=${1:-60}
 orvax=${2:-build/orvax}
-work=$(mktemp -d -p /dev/shm)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cpu_ns() {  # total on-CPU nanoseconds of every thread of PID
-  local total=0 t ns
-  for t in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ < "$t" && total=$((total + ns))
-  done
-  echo "$total"
-}
+source "$(dirname "$0")/../cost-common.sh"
+work=$scratch
 
 # A display of our own; Xvfb picks a free number and tells it on the fd.
 exec 5> "$work/display"

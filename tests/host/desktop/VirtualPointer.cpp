@@ -1,0 +1,82 @@
+#include "tests/host/desktop/VirtualPointer.hpp"
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace orvax::test {
+
+namespace {
+
+std::uint32_t now() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    auto** manager = static_cast<zwlr_virtual_pointer_manager_v1**>(data);
+    if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 && !*manager)
+        *manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+}
+
+void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
+
+}  // namespace
+
+std::expected<std::unique_ptr<VirtualPointer>, std::string> VirtualPointer::connect(const std::filesystem::path& socket,
+                                                                                    int width, int height) {
+    std::unique_ptr<VirtualPointer> p(new VirtualPointer(width, height));
+    // An absolute path is taken as the socket itself, whatever XDG_RUNTIME_DIR says.
+    p->display_ = wl_display_connect(socket.c_str());
+    if (!p->display_) return std::unexpected("cannot connect to " + socket.string() + ": " + std::strerror(errno));
+    p->registry_ = wl_display_get_registry(p->display_);
+    wl_registry_add_listener(p->registry_, &registryListener, &p->manager_);
+    if (wl_display_roundtrip(p->display_) < 0) return std::unexpected("the compositor hung up");
+    if (!p->manager_) return std::unexpected("the compositor offers no zwlr_virtual_pointer_manager_v1");
+    p->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(p->manager_, nullptr);
+    if (auto sent = p->send(); !sent) return std::unexpected(sent.error());
+    return p;
+}
+
+VirtualPointer::~VirtualPointer() {
+    if (pointer_) zwlr_virtual_pointer_v1_destroy(pointer_);
+    if (manager_) zwlr_virtual_pointer_manager_v1_destroy(manager_);
+    if (registry_) wl_registry_destroy(registry_);
+    if (display_) {
+        wl_display_roundtrip(display_);
+        wl_display_disconnect(display_);
+    }
+}
+
+std::expected<void, std::string> VirtualPointer::send() {
+    if (wl_display_roundtrip(display_) < 0)
+        return std::unexpected(std::string("the compositor hung up: ") + std::strerror(wl_display_get_error(display_)));
+    return {};
+}
+
+std::expected<void, std::string> VirtualPointer::moveTo(int x, int y) {
+    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+    zwlr_virtual_pointer_v1_motion_absolute(pointer_, now(), u(x), u(y), u(width_), u(height_));
+    zwlr_virtual_pointer_v1_frame(pointer_);
+    return send();
+}
+
+std::expected<void, std::string> VirtualPointer::click(int x, int y) {
+    // The compositor passes the enter and the motion on before the button, in order.
+    if (auto moved = moveTo(x, y); !moved) return moved;
+    for (const auto state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+        zwlr_virtual_pointer_v1_button(pointer_, now(), BTN_LEFT, state);
+        zwlr_virtual_pointer_v1_frame(pointer_);
+        if (auto sent = send(); !sent) return sent;
+    }
+    return {};
+}
+
+}  // namespace orvax::test

@@ -1,5 +1,5 @@
 // `orvax window` on Wayland: a headless sway run by an unprivileged user (as a desktop session
-// is), grim screenshots of its one 800 x 600 output, and a virtual pointer for the clicks.
+// is), grim screenshots of its one 800 x 600 output, and a virtual pointer and keyboard.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include "foundation/Date.hpp"
 #include "snapshot/Snapshot.hpp"
 #include "tests/host/desktop/Processes.hpp"
-#include "tests/host/desktop/VirtualPointer.hpp"
+#include "tests/host/desktop/VirtualInput.hpp"
 #include "tests/support/Golden.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -146,6 +146,7 @@ protected:
         const auto config = dir_.write("sway.conf",
                                        "xwayland disable\n"
                                        "default_border none\n"
+                                       "for_window [title=\"^aside$\"] floating enable, move position 550 400\n"
                                        "output * resolution 800x600 position 0 0 bg #ffffff solid_color\n");
 
         if (Child probe(asUser({"test", "-x", (dir_ / "orvax").string()}), {}); probe.wait(10s) != 0)
@@ -178,11 +179,11 @@ protected:
                          << ", so the window is not tested on Wayland; its log:\n"
                          << test::readFile(log);
         }
-        auto pointer = test::VirtualPointer::connect(waylandSocket_, screenWidth, screenHeight);
-        ASSERT_TRUE(pointer) << pointer.error();
-        pointer_ = std::move(*pointer);
+        auto input = test::VirtualInput::connect(waylandSocket_, screenWidth, screenHeight);
+        ASSERT_TRUE(input) << input.error();
+        input_ = std::move(*input);
         // Out of the way until a test clicks.
-        ASSERT_TRUE(pointer_->moveTo(screenWidth / 2, screenHeight / 2));
+        ASSERT_TRUE(input_->moveTo(screenWidth / 2, screenHeight / 2));
     }
 
     // `argv` as the user, with only `env` (and what every program here needs) in its environment.
@@ -266,9 +267,9 @@ protected:
     gid_t gid_ = 0;
     fs::path container_, swaySocket_, waylandSocket_;
     std::optional<RuntimeDir> runtime_;
-    // Ends before the runtime folder goes, after the pointer.
+    // Ends before the runtime folder goes, after the virtual input.
     std::optional<Child> sway_;
-    std::unique_ptr<test::VirtualPointer> pointer_;
+    std::unique_ptr<test::VirtualInput> input_;
 };
 
 // Most of `r` is the widget's: a predicate for screenshotWhen.
@@ -345,7 +346,7 @@ TEST_F(Wayland, AnOrdinaryWindowCoversTheWidget) {
     EXPECT_EQ(window->wait(0ms), std::nullopt) << window->err();
 }
 
-TEST_F(Wayland, TheCloseBoxEndsTheWindowAndOtherClicksDoNot) {
+TEST_F(Wayland, TheCloseBoxEndsItOtherClicksDoNotAndNoneTakesTheKeyboard) {
     publish(document(0.5));
     const std::string tree = output(std::string(ORVAX_BINARY) + " tree --window --family medium --container " +
                                     quoted(container_.string()) + " 2>/dev/null");
@@ -357,15 +358,22 @@ TEST_F(Wayland, TheCloseBoxEndsTheWindowAndOtherClicksDoNot) {
     const int cx = static_cast<int>(10 + bx + bw / 2), cy = static_cast<int>(10 + by + bh / 2);
     screenshotWhen([](const test::Image& i) { return covered(i, {10, 10, 100, 100}) > 5000; });
 
+    // A window beside it has the keyboard, and keeps it through every click on the widget.
+    const auto aside = std::make_unique<Child>(asUser({(dir_ / "cover").string(), "aside"}, clientEnv({})),
+                                               std::map<std::string, std::string>{});
+    ASSERT_TRUE(aside->waitForErr("focus in", 20s)) << aside->err();
+
     // Beside the box, on the gauge: nothing happens.
     for (const auto& [x, y] : {std::pair{10 + 60, 10 + 90}, {cx - static_cast<int>(bw), cy}}) {
-        const auto clicked = pointer_->click(x, y);
+        const auto clicked = input_->click(x, y);
         ASSERT_TRUE(clicked) << clicked.error();
     }
     EXPECT_EQ(window->wait(500ms), std::nullopt) << "a click beside the close box ended the window";
-    const auto clicked = pointer_->click(cx, cy);
+    const auto clicked = input_->click(cx, cy);
     ASSERT_TRUE(clicked) << clicked.error();
     EXPECT_EQ(window->wait(10s), 0) << window->err();
+    aside->waitForErr("focus out", 200ms);
+    EXPECT_EQ(aside->err().find("focus out"), std::string::npos) << "the widget took the keyboard";
 }
 
 }  // namespace

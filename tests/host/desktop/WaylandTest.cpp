@@ -356,7 +356,8 @@ TEST_F(Wayland, TheCloseBoxEndsItOtherClicksDoNotAndNoneTakesTheKeyboard) {
     const double bx = std::stod(m[1]), by = std::stod(m[2]), bw = std::stod(m[3]), bh = std::stod(m[4]);
     const auto window = startWindow({"--family", "medium", "--position", "10,10"});
     const int cx = static_cast<int>(10 + bx + bw / 2), cy = static_cast<int>(10 + by + bh / 2);
-    screenshotWhen([](const test::Image& i) { return covered(i, {10, 10, 100, 100}) > 5000; });
+    const Rect gauge{10, 10, 100, 100};
+    EXPECT_GT(covered(screenshotWhen([&](const test::Image& i) { return covered(i, gauge) > 5000; }), gauge), 5000);
 
     // A window beside it has the keyboard, and keeps it through every click on the widget.
     const auto aside = std::make_unique<Child>(asUser({(dir_ / "cover").string(), "aside"}, clientEnv({})),

@@ -12,6 +12,7 @@ pkgs+=(dbus-daemon python3-dbusmock)  # a private bus and mock services for the 
 pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
 pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
 pkgs+=(libgtk-3-dev libgtk-layer-shell-dev xvfb xdotool imagemagick)  # orvax window, and its tests under Xvfb
+pkgs+=(sway grim)  # the window's tests on Wayland: a headless sway, and its screenshots
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
 pkgs+=(libcurl4-openssl-dev)  # the companion's HTTP client for remote machines
 pkgs+=(prometheus-node-exporter prometheus)  # the remote-machine tests start both on free local ports

@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/steps.sh"
 pkgs=(cmake ninja-build g++ clang pkg-config
       libsimdjson-dev libcairo2-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
-      libpng-dev zlib1g-dev libcli11-dev fonts-jetbrains-mono fonts-dejavu-core
+      libpng-dev libdeflate-dev zlib1g-dev libcli11-dev fonts-jetbrains-mono fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(poppler-utils)  # pdftoppm, for checking PDF output in the backend tests
 pkgs+=(libglib2.0-dev)  # GDBus, for the companion's logind and udisks2 queries

@@ -41,5 +41,8 @@ struct AngularImage {
 };
 AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, double start, double end,
                           const Transform& toDevice, int x, int y, int width, int height);
+// The same written into rows of `rowPixels` pixels each at `pixels` (a Cairo image's memory).
+void fillAngular(std::uint32_t* pixels, int rowPixels, const std::vector<ColorStop>& stops, Point center, double start,
+                 double end, const Transform& toDevice, int x, int y, int width, int height);
 
 }  // namespace ui::backend

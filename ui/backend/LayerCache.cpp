@@ -20,6 +20,42 @@ bool PixelRect::contains(const PixelRect& o) const {
     return o.empty() || (x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1);
 }
 
+std::vector<PixelRect> inkedTiles(cairo_surface_t* surface, const PixelRect& area) {
+    // Small enough to skip the empty middle of an outline, large enough that a frame composites
+    // in a few hundred rectangles.
+    constexpr int tileWidth = 32, tileHeight = 16;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int width = area.width(), height = area.height();
+    std::vector<PixelRect> ink;
+    for (int y0 = 0; y0 < height; y0 += tileHeight) {
+        const int y1 = std::min(height, y0 + tileHeight);
+        int spanStart = -1;
+        // One step past the last tile, to close a span that reaches the right edge.
+        for (int x0 = 0; x0 < width + tileWidth; x0 += tileWidth) {
+            bool inked = false;
+            if (x0 < width) {
+                const int x1 = std::min(width, x0 + tileWidth);
+                for (int y = y0; y < y1 && !inked; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+                    for (int x = x0; x < x1; ++x)
+                        if (row[x]) {
+                            inked = true;
+                            break;
+                        }
+                }
+            }
+            if (inked && spanStart < 0) spanStart = x0;
+            if (!inked && spanStart >= 0) {
+                ink.push_back({area.x0 + spanStart, area.y0 + y0, area.x0 + std::min(width, x0), area.y0 + y1});
+                spanStart = -1;
+            }
+        }
+    }
+    return ink;
+}
+
 namespace {
 
 std::size_t imageBytes(const CachedImage& image) {

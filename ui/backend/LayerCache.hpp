@@ -34,7 +34,14 @@ struct CachedImage {
     cairo_surface_t* surface = nullptr;  // null: nothing to draw
     PixelRect area;
     std::uint64_t frame = 0;  // the last drawing that used it
+    // Where a run's image is not transparent (canvas pixels): only these are composited. Empty:
+    // all of `area`.
+    std::vector<PixelRect> ink;
 };
+
+// The parts of an ARGB32 image surface (placed at `area`) that hold anything, as rectangles of
+// whole tiles, merged along each band of rows.
+std::vector<PixelRect> inkedTiles(cairo_surface_t* surface, const PixelRect& area);
 
 // What one canvas keeps: a canvas is a list size drawn at one resolution, colour range and
 // corner radius, so its images line up pixel for pixel from one drawing to the next.

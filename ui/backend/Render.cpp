@@ -321,7 +321,13 @@ private:
             cairo_surface_destroy(surface);
             return nullptr;
         }
-        return &reuse_.canvas->store(CanvasCache::Kind::run, key, {surface, area});
+        CachedImage image{surface, area};
+        image.ink = backend::inkedTiles(surface, area);
+        if (image.ink.empty()) {
+            cairo_surface_destroy(surface);
+            image = {};
+        }
+        return &reuse_.canvas->store(CanvasCache::Kind::run, key, std::move(image));
     }
 
     // Draws a kept image of canvas pixels where it belongs.
@@ -331,7 +337,8 @@ private:
         cairo_set_matrix(cr_, &root_);
         cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
         cairo_set_source_surface(cr_, image.surface, image.area.x0, image.area.y0);
-        cairo_rectangle(cr_, image.area.x0, image.area.y0, image.area.width(), image.area.height());
+        if (image.ink.empty()) cairo_rectangle(cr_, image.area.x0, image.area.y0, image.area.width(), image.area.height());
+        for (const PixelRect& r : image.ink) cairo_rectangle(cr_, r.x0, r.y0, r.width(), r.height());
         cairo_fill(cr_);
         cairo_restore(cr_);
     }

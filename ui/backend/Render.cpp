@@ -648,11 +648,12 @@ double deviceResolution(cairo_t* cr) {
     return std::min(k, maxPixelScale);
 }
 
-// Drawings whose pixels line up with those of earlier drawings of the same canvas: an image
-// surface whose pixels are list points times `resolution`, shifted by whole pixels. Their key.
+// Drawings whose pixels line up with those of earlier drawings of the same canvas: a surface of
+// pixels (an image, or a window's X11 surface) whose pixels are list points times `resolution`,
+// shifted by whole pixels. Their key.
 std::optional<std::uint64_t> canvasKey(cairo_t* cr, double resolution, Size size, const RenderOptions& options) {
     cairo_surface_t* target = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+    if (isVector(target)) return std::nullopt;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     double sx = 1, sy = 1, ox = 0, oy = 0;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ui::backend {
 
@@ -141,9 +142,11 @@ LayerCache::Lease::~Lease() {
     if (canvas_) owner_->release(key_, canvas_->endFrame());
 }
 
-bool LayerCache::Lease::makeRoom(std::size_t bytes) { return canvas_ && owner_->makeRoom(key_, canvas_->bytes() + bytes); }
+bool LayerCache::Lease::makeRoom(std::size_t bytes) {
+    return canvas_ && owner_->makeRoom(key_, canvas_->bytes() + bytes, budget_);
+}
 
-LayerCache::Lease LayerCache::acquire(std::uint64_t key) {
+LayerCache::Lease LayerCache::acquire(std::uint64_t key, std::size_t frameBytes) {
     std::lock_guard lock(mutex_);
     auto it = std::ranges::find(canvases_, key, &Entry::key);
     if (it == canvases_.end()) {
@@ -168,7 +171,8 @@ LayerCache::Lease LayerCache::acquire(std::uint64_t key) {
         it = canvases_.begin();
     }
     it->busy = true;
-    return Lease(this, key, &it->canvas);
+    const std::size_t frames = frameBytes > SIZE_MAX / budgetFrames ? SIZE_MAX : frameBytes * budgetFrames;
+    return Lease(this, key, &it->canvas, std::max(budgetBytes, frames));
 }
 
 void LayerCache::release(std::uint64_t key, std::size_t bytes) {
@@ -179,20 +183,20 @@ void LayerCache::release(std::uint64_t key, std::size_t bytes) {
     it->bytes = bytes;
 }
 
-bool LayerCache::makeRoom(std::uint64_t key, std::size_t bytes) {
-    if (bytes > budgetBytes) return false;
+bool LayerCache::makeRoom(std::uint64_t key, std::size_t bytes, std::size_t budget) {
+    if (bytes > budget) return false;
     std::lock_guard lock(mutex_);
     std::size_t others = 0;
     for (const Entry& e : canvases_)
         if (e.key != key) others += e.bytes;
     // Idle canvases give way, least recently drawn first.
-    for (auto it = canvases_.rbegin(); others + bytes > budgetBytes && it != canvases_.rend(); ++it) {
+    for (auto it = canvases_.rbegin(); others + bytes > budget && it != canvases_.rend(); ++it) {
         if (it->key == key || it->busy || it->bytes == 0) continue;
         others -= it->bytes;
         it->canvas.clear();
         it->bytes = 0;
     }
-    return others + bytes <= budgetBytes;
+    return others + bytes <= budget;
 }
 
 void LayerCache::clear() {

@@ -78,19 +78,25 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// The process's canvases, fewest recently drawn dropped first, under one memory budget. A canvas
-// serves one drawing at a time: a second thread drawing the same canvas meanwhile goes uncached.
+// The process's canvases, least recently drawn dropped first, under one memory budget: 96 MiB, or
+// four frames of the canvas being drawn if that is more (a huge canvas still keeps its layers,
+// so drawing it costs no more per pixel than a small one). A canvas serves one drawing at a time:
+// a second thread drawing the same canvas meanwhile goes uncached.
 class LayerCache {
 public:
     static constexpr std::size_t budgetBytes = std::size_t{96} << 20;
+    static constexpr std::size_t budgetFrames = 4;
     static constexpr std::size_t maxCanvases = 8;
 
     // Lends the canvas of `key` for one drawing; empty when another drawing holds it.
     class Lease {
     public:
         Lease() = default;
-        Lease(LayerCache* owner, std::uint64_t key, CanvasCache* canvas) : owner_(owner), key_(key), canvas_(canvas) {}
-        Lease(Lease&& o) noexcept : owner_(o.owner_), key_(o.key_), canvas_(o.canvas_) { o.canvas_ = nullptr; }
+        Lease(LayerCache* owner, std::uint64_t key, CanvasCache* canvas, std::size_t budget)
+            : owner_(owner), key_(key), canvas_(canvas), budget_(budget) {}
+        Lease(Lease&& o) noexcept : owner_(o.owner_), key_(o.key_), canvas_(o.canvas_), budget_(o.budget_) {
+            o.canvas_ = nullptr;
+        }
         Lease& operator=(Lease&&) = delete;
         ~Lease();
         CanvasCache* get() const { return canvas_; }
@@ -102,9 +108,11 @@ public:
         LayerCache* owner_ = nullptr;
         std::uint64_t key_ = 0;
         CanvasCache* canvas_ = nullptr;
+        std::size_t budget_ = 0;
     };
 
-    Lease acquire(std::uint64_t key);
+    // `frameBytes`: the size of one frame of the canvas.
+    Lease acquire(std::uint64_t key, std::size_t frameBytes);
     // Drops every canvas not being drawn: the next drawing of each starts cold.
     void clear();
     // Bytes the kept images hold, as of each canvas's last drawing.
@@ -118,7 +126,7 @@ private:
         std::size_t bytes = 0;
     };
     void release(std::uint64_t key, std::size_t bytes);
-    bool makeRoom(std::uint64_t key, std::size_t bytes);
+    bool makeRoom(std::uint64_t key, std::size_t bytes, std::size_t budget);
 
     std::mutex mutex_;
     std::list<Entry> canvases_;  // most recently drawn first

@@ -739,7 +739,10 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
         if (scale != 1) cairo_scale(cr, scale, scale);
         const double resolution = deviceResolution(cr);
         const auto key = canvasKey(cr, resolution, list.size, options);
-        backend::LayerCache::Lease lease = key ? backend::layerCache().acquire(*key) : backend::LayerCache::Lease();
+        const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
+        backend::LayerCache::Lease lease =
+            key ? backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)))
+                : backend::LayerCache::Lease();
         const Reuse reuse{lease.get(), lease ? &lease : nullptr};
         const cairo_status_t status =
             Painter(cr, resolution, list.size, options.extendedRange, reuse).draw(list, options.cornerRadius);

@@ -12,6 +12,7 @@ pkgs+=(dbus-daemon python3-dbusmock)  # a private bus and mock services for the 
 pkgs+=(clang-16 libclang-rt-16-dev)  # the fuzz preset: std::expected with libstdc++ needs clang 16
 pkgs+=(dpkg-dev)  # dpkg-shlibdeps: the Debian package's dependencies
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
+pkgs+=(hyperfine librsvg2-bin)  # bench/cold/cold-start.sh: timing, and rsvg-convert as its yardstick
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
 for p in "${pkgs[@]}"; do

@@ -83,15 +83,6 @@ double angularPosition(double theta, double start, double end) {
     return u < span + (twoPi - span) / 2 ? 1.0 : 0.0;
 }
 
-AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, double start, double end,
-                          const Transform& toDevice, int x, int y, int width, int height) {
-    AngularImage img{x, y, std::max(width, 0), std::max(height, 0), {}};
-    img.pixels.assign(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height), 0);
-    if (!img.pixels.empty())
-        fillAngular(img.pixels.data(), img.width, stops, center, start, end, toDevice, x, y, img.width, img.height);
-    return img;
-}
-
 void fillAngular(std::uint32_t* pixels, int rowPixels, const std::vector<ColorStop>& stops, Point center, double start,
                  double end, const Transform& toDevice, int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return;

@@ -24,11 +24,9 @@ namespace {
 // Blurs `lines` lines laid side by side, value i of line x at a[(guard + i) * lines + x] for i in
 // [-guard, n + guard), along i: three extended-box passes, every inner loop running along memory
 // across the lines so that it vectorises. Rows [-guard, 0) and [n, n + guard) of both buffers
-// hold zeros and stand for the outside; the result ends in `a`. Built for AVX2 too (8 lanes
-// instead of SSE2's 4), chosen when the program loads on a machine that has it.
-__attribute__((target_clones("avx2", "default"))) void boxLines(std::vector<float>& a, std::vector<float>& b,
-                                                               std::vector<float>& sums, std::size_t lines, int n,
-                                                               const ExtendedBox& box, int guard) {
+// hold zeros and stand for the outside; the result ends in `a`.
+[[gnu::always_inline]] inline void boxLinesBody(std::vector<float>& a, std::vector<float>& b, std::vector<float>& sums,
+                                                 std::size_t lines, int n, const ExtendedBox& box, int guard) {
     const int l = box.radius;
     const auto edge = static_cast<float>(box.edge);
     const float inv = 1.0f / static_cast<float>(2 * l + 1 + 2 * box.edge);
@@ -53,6 +51,20 @@ __attribute__((target_clones("avx2", "default"))) void boxLines(std::vector<floa
         }
         a.swap(b);
     }
+}
+
+// The same built for AVX2 (8 lanes instead of SSE2's 4), taken where the machine has it. Chosen
+// at the call, not by an ifunc: a resolver runs before the sanitizers' runtimes are up.
+[[gnu::target("avx2")]] void boxLinesAvx2(std::vector<float>& a, std::vector<float>& b, std::vector<float>& sums,
+                                          std::size_t lines, int n, const ExtendedBox& box, int guard) {
+    boxLinesBody(a, b, sums, lines, n, box, guard);
+}
+
+void boxLines(std::vector<float>& a, std::vector<float>& b, std::vector<float>& sums, std::size_t lines, int n,
+              const ExtendedBox& box, int guard) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) boxLinesAvx2(a, b, sums, lines, n, box, guard);
+    else boxLinesBody(a, b, sums, lines, n, box, guard);
 }
 
 // Working memory kept between calls on a thread (shadows come one after another).

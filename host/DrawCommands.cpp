@@ -81,15 +81,35 @@ std::string extension(ui::ImageFormat format) {
     return "png";
 }
 
-std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Request& r) {
+namespace {
+
+ui::RenderOptions renderOptions(const Request& r) {
+    return {.scale = r.scale.value_or(2), .extendedRange = r.extendedRange, .cornerRadius = widgetCornerRadius};
+}
+
+}  // namespace
+
+std::expected<ui::DisplayList, DrawFailure> sceneDisplayList(const Scene& scene, const Request& r) {
     const ui::ImageFormat format = imageFormat(r);
-    const double scale = r.scale.value_or(2);
+    const ui::RenderOptions options = renderOptions(r);
     if (format == ui::ImageFormat::png)
-        if (const auto problem = rasterProblem(scene.size, scale)) return std::unexpected(DrawFailure{exitUsage, *problem});
-    const ui::RenderOptions options{.scale = scale, .extendedRange = r.extendedRange, .cornerRadius = widgetCornerRadius};
-    auto bytes = ui::render(scene.root, scene.size, format, options);
+        if (const auto problem = rasterProblem(scene.size, options.scale))
+            return std::unexpected(DrawFailure{exitUsage, *problem});
+    auto list = ui::renderList(scene.root, scene.size, format, options);
+    if (!list) return std::unexpected(DrawFailure{exitFailure, list.error()});
+    return std::move(*list);
+}
+
+std::expected<std::string, DrawFailure> drawDisplayList(const ui::DisplayList& list, const Request& r) {
+    auto bytes = ui::encode(list, imageFormat(r), renderOptions(r));
     if (!bytes) return std::unexpected(DrawFailure{exitFailure, bytes.error()});
     return std::move(*bytes);
+}
+
+std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Request& r) {
+    const auto list = sceneDisplayList(scene, r);
+    if (!list) return std::unexpected(list.error());
+    return drawDisplayList(*list, r);
 }
 
 namespace {

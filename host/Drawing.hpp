@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/Bundle.hpp"
+#include "ui/DisplayList.hpp"
 
 namespace host {
 
@@ -44,5 +45,9 @@ std::string shortFamilyName(WidgetFamily family);
 
 // Draws a scene in the request's format, scale and colour range, clipped to the widget's outline.
 std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Request& request);
+// The same in two steps: the scene's display list for the request, then its picture. A host that
+// keeps the last list skips drawing an equal one.
+std::expected<ui::DisplayList, DrawFailure> sceneDisplayList(const Scene& scene, const Request& request);
+std::expected<std::string, DrawFailure> drawDisplayList(const ui::DisplayList& list, const Request& request);
 
 }  // namespace host

@@ -41,6 +41,7 @@ private:
     std::ostream& log_;
     std::ostream* out_ = nullptr;
     std::map<WidgetFamily, std::string> written_;
+    std::map<WidgetFamily, std::optional<ui::DisplayList>> drawn_;  // the list behind each written file
     int unchanged_ = 0;
 };
 

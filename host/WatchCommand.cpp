@@ -39,19 +39,31 @@ std::optional<foundation::Date> Watcher::refresh() {
             continue;
         }
         if (scene->reloadAfter && (!next || *scene->reloadAfter < *next)) next = scene->reloadAfter;
-        const auto bytes = drawScene(*scene, request_);
+        auto list = sceneDisplayList(*scene, request_);
+        if (!list) {
+            log_ << bundle_.programName << " watch: " << list.error().message << '\n';
+            continue;
+        }
+        // The same list draws the same picture: no raster, no encoding.
+        auto& drawn = drawn_[family];
+        if (drawn && *drawn == *list) continue;
+        const auto bytes = drawDisplayList(*list, request_);
         if (!bytes) {
             log_ << bundle_.programName << " watch: " << bytes.error().message << '\n';
             continue;
         }
         auto& last = written_[family];
-        if (*bytes == last) continue;
+        if (*bytes == last) {
+            drawn = std::move(*list);
+            continue;
+        }
         const std::filesystem::path path = outputPath(family);
         if (const auto replaced = foundation::replaceFile(path, *bytes); !replaced) {
             log_ << bundle_.programName << " watch: " << replaced.error() << '\n';
             continue;
         }
         last = *bytes;
+        drawn = std::move(*list);
         wrote = true;
         if (out_) *out_ << path.string() << std::endl;
     }

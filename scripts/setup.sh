@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/steps.sh"
 pkgs=(cmake ninja-build g++ clang pkg-config
       libsimdjson-dev libcairo2-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
-      libpng-dev zlib1g-dev libcli11-dev fonts-jetbrains-mono fonts-dejavu-core
+      libpng-dev libdeflate-dev zlib1g-dev libcli11-dev fonts-jetbrains-mono fonts-dejavu-core
       libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(poppler-utils)  # pdftoppm, for checking PDF output in the backend tests
 pkgs+=(libglib2.0-dev)  # GDBus, for the companion's logind and udisks2 queries
@@ -16,6 +16,7 @@ pkgs+=(sway grim)  # the window's tests on Wayland: a headless sway, and its scr
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
 pkgs+=(libcurl4-openssl-dev)  # the companion's HTTP client for remote machines
 pkgs+=(prometheus-node-exporter prometheus)  # the remote-machine tests start both on free local ports
+pkgs+=(hyperfine librsvg2-bin)  # bench/cold/cold-start.sh: timing, and rsvg-convert as its yardstick
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,7 @@
 #pragma once
 // The placed tree resolved into drawing commands, back to front. Every item carries the
 // transform, opacity and shadows that apply to it (opacity and shadow act per drawn leaf).
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,7 @@ struct Shadow {
     Color color;
     double radius = 0;  // Gaussian standard deviation, points
     double x = 0, y = 0;
+    friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
 // Paths are in root coordinates before `transform`; styleFrame is the frame of the shape view
@@ -35,6 +37,7 @@ struct FillItem {
     ShapeStyle style;
     Rect styleFrame;
     bool evenOdd = false;
+    friend bool operator==(const FillItem&, const FillItem&) = default;
 };
 
 struct StrokeItem {
@@ -42,6 +45,7 @@ struct StrokeItem {
     ShapeStyle style;
     Rect styleFrame;
     StrokeStyle stroke;
+    friend bool operator==(const StrokeItem&, const StrokeItem&) = default;
 };
 
 // Lines as measured; each drawn with its baseline at frame.minY + line.baseline.
@@ -51,6 +55,7 @@ struct TextItem {
     Rect frame;
     ShapeStyle fill;
     HorizontalAlignment alignment = HorizontalAlignment::leading;
+    friend bool operator==(const TextItem&, const TextItem&) = default;
 };
 
 struct DisplayItem {
@@ -58,11 +63,22 @@ struct DisplayItem {
     Transform transform;
     double opacity = 1;
     std::vector<Shadow> shadows;  // outermost first
+    friend bool operator==(const DisplayItem&, const DisplayItem&) = default;
 };
 
+// A hash of everything an item draws: equal items hash alike (0 and -0 too). Hosts and the
+// backend's caches use it to find what a picture has in common with an earlier one.
+std::uint64_t hashValue(const DisplayItem& item);
+
+// Equal lists draw the same picture, so a host holding the last list it drew can skip drawing an
+// equal one (a list holding NaN never equals itself and is simply drawn again).
 struct DisplayList {
     Size size;
     std::vector<DisplayItem> items;
+
+    // A hash of the size and every item in order: a cheap fingerprint to keep instead of a copy.
+    std::uint64_t hash() const;
+    friend bool operator==(const DisplayList&, const DisplayList&) = default;
 };
 
 }  // namespace ui

@@ -36,6 +36,7 @@ struct Angle {
     static Angle degrees(double d) { return {d * std::numbers::pi / 180.0}; }
     static Angle fromRadians(double r) { return {r}; }
     double degreesValue() const { return radians * 180.0 / std::numbers::pi; }
+    friend bool operator==(const Angle&, const Angle&) = default;
 };
 
 // A point in a view's unit space: (0,0) top-leading, (1,1) bottom-trailing.
@@ -50,6 +51,7 @@ struct UnitPoint {
     static constexpr UnitPoint topTrailing() { return {1, 0}; }
     static constexpr UnitPoint bottomLeading() { return {0, 1}; }
     static constexpr UnitPoint bottomTrailing() { return {1, 1}; }
+    friend bool operator==(const UnitPoint&, const UnitPoint&) = default;
 };
 
 enum class HorizontalAlignment { leading, center, trailing };

@@ -160,6 +160,14 @@ void flattenCubic(const Cubic& c, double tolerance, int depth, std::vector<Point
 
 }  // namespace
 
+bool operator==(const Path::Element& a, const Path::Element& b) {
+    if (a.op != b.op) return false;
+    const int n = a.op == Path::Op::cubic ? 3 : a.op == Path::Op::close ? 0 : 1;
+    for (int i = 0; i < n; ++i)
+        if (a.p[i] != b.p[i]) return false;
+    return true;
+}
+
 void Path::move(Point to) { elements_.push_back({Op::move, {to, {}, {}}}); }
 void Path::addLine(Point to) { elements_.push_back({Op::line, {to, {}, {}}}); }
 void Path::addLines(const std::vector<Point>& points) {

@@ -12,6 +12,8 @@ public:
     struct Element {
         Op op;
         Point p[3];  // move/line: p[0]; cubic: control 1, control 2, end
+        // Compares only the points the operation uses.
+        friend bool operator==(const Element& a, const Element& b);
     };
 
     void move(Point to);
@@ -39,6 +41,8 @@ public:
     Path offsetBy(double dx, double dy) const;
     // Total arc length (curves measured within a small fraction of a point).
     double length() const;
+
+    friend bool operator==(const Path&, const Path&) = default;
 
 private:
     std::vector<Element> elements_;

@@ -45,12 +45,17 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
 
 // The list at options.scale on a transparent canvas of its size rounded up to whole pixels.
 RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options);
-// PNG through libpng at compression level 1 with the Up filter; RGB when fully opaque.
+// PNG with the Up filter and a fast deflate of our own; RGB when fully opaque.
 RenderResult<std::string> encodePNG(const Raster& raster);
 // SVG or PDF of the list's size in points (options.scale is not used).
 RenderResult<std::string> renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options);
 
-// Lays out `root` in `size` with the default measurer and encodes it in `format`.
+// Lays out `root` in `size` with the default measurer, on the pixel grid of `format` at
+// options.scale: the list `render` draws. A host keeps it to skip drawing an equal one next time.
+RenderResult<DisplayList> renderList(const View& root, Size size, ImageFormat format, const RenderOptions& options);
+// A list in `format`: PNG through rasterize and encodePNG, else renderVector.
+RenderResult<std::string> encode(const DisplayList& list, ImageFormat format, const RenderOptions& options);
+// Both in one: lays out `root` in `size` and encodes it in `format`.
 RenderResult<std::string> render(const View& root, Size size, ImageFormat format, const RenderOptions& options);
 
 }  // namespace ui

@@ -11,12 +11,14 @@ namespace ui {
 // Colours placed evenly at i / (n - 1).
 struct Gradient {
     std::vector<Color> colors;
+    friend bool operator==(const Gradient&, const Gradient&) = default;
 };
 
 struct LinearGradient {
     Gradient gradient;
     UnitPoint startPoint = UnitPoint::top();
     UnitPoint endPoint = UnitPoint::bottom();
+    friend bool operator==(const LinearGradient&, const LinearGradient&) = default;
 };
 
 // Radii in points, circular whatever the frame's aspect.
@@ -25,6 +27,7 @@ struct RadialGradient {
     UnitPoint center = UnitPoint::center();
     double startRadius = 0;
     double endRadius = 0;
+    friend bool operator==(const RadialGradient&, const RadialGradient&) = default;
 };
 
 // Colour sweeps clockwise from startAngle to endAngle; the missing sector is split halfway
@@ -34,6 +37,7 @@ struct AngularGradient {
     UnitPoint center = UnitPoint::center();
     Angle startAngle = Angle::degrees(0);
     Angle endAngle = Angle::degrees(360);
+    friend bool operator==(const AngularGradient&, const AngularGradient&) = default;
 };
 
 // What a fill, stroke or text is painted with. Gradients map their unit space onto the frame of
@@ -53,6 +57,7 @@ struct StrokeStyle {
     double miterLimit = 10;
     std::vector<double> dash = {};
     double dashPhase = 0;
+    friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
 };
 
 }  // namespace ui

@@ -23,6 +23,7 @@ struct TextLine {
     std::string text;
     double width = 0;
     double baseline = 0;
+    friend bool operator==(const TextLine&, const TextLine&) = default;
 };
 
 struct TextMeasurement {

@@ -1,11 +1,26 @@
-// One whole refresh of the widget, as a long-lived host does it each minute: the provider reads
-// and decodes the document, the root view is built, laid out and rasterised, and the PNG is
-// encoded; for all four families in the same run. The second figure of each
-// leaves the PNG step out.
+// One whole refresh of the widget as a long-lived host does it: the provider reads and decodes
+// the document, the root view is built and laid out, then drawn to PNG bytes (`png`, as `watch`
+// writes them) or into a kept cairo surface (`frame`, as the window draws). Every family of the
+// table below runs in the same program, beside the yardstick: cairo's own PNG writer on the same
+// frame. Quote ratios between rows of one run.
+//
+//   BM_Refresh/<family>/png, /frame        the document alternates between two records that
+//                                          differ in every live value, as the companion's do
+//   BM_Refresh/<family>/png/unchanged, ... the same record every time: the host compares display
+//                                          lists and draws nothing
+//   BM_CairoWriteToPng/<family>            cairo_surface_write_to_png of the frame
+//   BM_Scale/<family>/frame/<k>            a changing refresh at scale 1, 2, 4 and 8
+//   BM_Huge/<family>/frame                 a changing refresh of records with 10^4 processes and
+//                                          10^4 history samples
+//   BM_Stage/<family>/...                  the steps one by one, to see where a refresh goes
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -19,120 +34,245 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
-    fs::path dir;
-    host::Platform platform;
-    Fixture() {
-        dir = fs::temp_directory_path() / ("orvax-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        Snapshot s = Snapshot::preview();
-        s.timestamp = foundation::Date::fromUnix(1'765'307'200);
-        std::ofstream(dir / "snapshot.json", std::ios::binary) << encodeSnapshot(s).value();
-        platform.clock = host::fixedClock(foundation::Date::fromUnix(1'765'307'260));
-        platform.appGroup.containerOverride = dir;
-    }
-    ~Fixture() { fs::remove_all(dir); }
-};
-
-// A family and the size it is drawn at (medium, large and extra large at the heights their
-// layouts need).
+// The families measured, one line each.
 struct Family {
+    const char* name;
     host::WidgetFamily family;
-    ui::Size size;
 };
-constexpr Family small{host::WidgetFamily::systemSmall, {170, 170}};
-constexpr Family medium{host::WidgetFamily::systemMedium, {364, 176}};
-constexpr Family large{host::WidgetFamily::systemLarge, {364, 389}};
-constexpr Family extraLarge{host::WidgetFamily::systemExtraLarge, {752, 425}};
+constexpr std::array families = {
+    Family{"small", host::WidgetFamily::systemSmall},
+    Family{"medium", host::WidgetFamily::systemMedium},
+    Family{"large", host::WidgetFamily::systemLarge},
+    Family{"extraLarge", host::WidgetFamily::systemExtraLarge},
+};
 
-ui::Raster refresh(const Fixture& f, Family family = small) {
+constexpr double widgetCornerRadius = 22;
+const auto recordTime = foundation::Date::fromUnix(1'765'307'200);
+
+// The sample one second later, as the companion writes it: histories move on by one sample and
+// every live value changes.
+Snapshot nextSecond(Snapshot s) {
+    auto push = [](std::vector<double>& h, double v) {
+        if (!h.empty()) h.erase(h.begin());
+        h.push_back(v);
+    };
+    s.timestamp = foundation::Date::fromUnix(recordTime.unixTime() + 1);
+    s.cpu = s.cpu * 0.7 + 0.11;
+    for (auto& c : s.cores) c.load = 1 - c.load;
+    push(s.cpuHistory, s.cpu);
+    push(s.tempHistory, s.cpuTemp + 3);
+    s.gpu = s.gpu * 0.5 + 0.2;
+    s.memUsedGB += 0.7;
+    s.cpuTemp += 3;
+    s.ssdTemp += 1;
+    s.netDown = s.netDown * 1.9 + 1e5;
+    s.netUp = s.netUp * 0.4 + 2e4;
+    push(s.netDownHistory, s.netDown);
+    push(s.netUpHistory, s.netUp);
+    for (auto& p : s.procs) p.cpu = p.cpu * 0.6 + 3;
+    s.battery.watts += 1.5;
+    s.uptime += 1;
+    return s;
+}
+
+// Histories and processes grown to `n` each, far beyond what any layout shows.
+Snapshot huge(Snapshot s, std::size_t n) {
+    for (auto* h : {&s.cpuHistory, &s.tempHistory, &s.netDownHistory, &s.netUpHistory}) {
+        const std::vector<double> base = *h;
+        h->resize(n);
+        for (std::size_t i = 0; i < n; ++i) (*h)[i] = base[i % base.size()];
+    }
+    const auto procs = s.procs;
+    s.procs.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        Snapshot::Proc p = procs[i % procs.size()];
+        p.id = static_cast<std::int32_t>(i + 1);
+        p.cpu = static_cast<double>(i % 997) / 10;
+        s.procs.push_back(p);
+    }
+    return s;
+}
+
+// Containers holding one record each, and the platform a host would hand the provider.
+class Documents {
+public:
+    explicit Documents(const std::vector<Snapshot>& records) {
+        root_ = fs::temp_directory_path() / ("orvax-bench-" + std::to_string(::getpid()) + "-" + std::to_string(serial_++));
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const fs::path dir = root_ / std::to_string(i);
+            fs::create_directories(dir);
+            std::ofstream(dir / "snapshot.json", std::ios::binary) << encodeSnapshot(records[i]).value();
+            host::Platform platform;
+            platform.clock = host::fixedClock(foundation::Date::fromUnix(recordTime.unixTime() + 60));
+            platform.appGroup.containerOverride = dir;
+            platforms_.push_back(std::move(platform));
+        }
+    }
+    ~Documents() { fs::remove_all(root_); }
+    Documents(const Documents&) = delete;
+    Documents& operator=(const Documents&) = delete;
+
+    // The platform of the n-th refresh: the records take turns.
+    const host::Platform& platform(std::size_t n) const { return platforms_[n % platforms_.size()]; }
+
+private:
+    static inline int serial_ = 0;
+    fs::path root_;
+    std::vector<host::Platform> platforms_;
+};
+
+Snapshot sample() {
+    Snapshot s = Snapshot::preview();
+    s.timestamp = recordTime;
+    return s;
+}
+
+// What the provider gives and the widget draws for one refresh, laid out for `scale`.
+ui::DisplayList displayList(const host::Platform& platform, host::WidgetFamily family, double scale) {
     OrvaxEntry entry;
-    OrvaxProvider(f.platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
-    const ui::LayoutResult laid = ui::layout(OrvaxWidgetView{.family = family.family, .entry = entry}, family.size,
-                                             ui::defaultTextMeasurer());
-    return ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22}).value();
+    OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
+    return ui::layout(OrvaxWidgetView{.family = family, .entry = entry}, host::displaySize(family),
+                      ui::defaultTextMeasurer(), scale)
+        .displayList;
 }
 
-void refreshToPNG(benchmark::State& state, Family family) {
-    const Fixture f;
-    for (auto _ : state) {
-        const std::string png = ui::encodePNG(refresh(f, family)).value();
-        benchmark::DoNotOptimize(png.data());
+ui::RenderOptions options(double scale) {
+    return {.scale = scale, .extendedRange = false, .cornerRadius = widgetCornerRadius};
+}
+
+// A window's surface: kept between frames, cleared and drawn into each time.
+class Surface {
+public:
+    Surface(ui::Size size, double scale)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(size.width * scale)),
+                                              static_cast<int>(std::ceil(size.height * scale)))),
+          cr_(cairo_create(surface_)) {}
+    ~Surface() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
     }
-}
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
-void refreshToRaster(benchmark::State& state, Family family) {
-    const Fixture f;
-    for (auto _ : state) {
-        const ui::Raster raster = refresh(f, family);
-        benchmark::DoNotOptimize(raster.data.data());
+    void draw(const ui::DisplayList& list, double scale) {
+        cairo_save(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        ui::draw(cr_, list, options(scale)).value();
+        cairo_surface_flush(surface_);
     }
-}
+    cairo_surface_t* surface() const { return surface_; }
 
-void BM_SmallRefreshToPNG(benchmark::State& state) { refreshToPNG(state, small); }
-BENCHMARK(BM_SmallRefreshToPNG)->Unit(benchmark::kMillisecond);
-void BM_SmallRefreshToRaster(benchmark::State& state) { refreshToRaster(state, small); }
-BENCHMARK(BM_SmallRefreshToRaster)->Unit(benchmark::kMillisecond);
-void BM_MediumRefreshToPNG(benchmark::State& state) { refreshToPNG(state, medium); }
-BENCHMARK(BM_MediumRefreshToPNG)->Unit(benchmark::kMillisecond);
-void BM_MediumRefreshToRaster(benchmark::State& state) { refreshToRaster(state, medium); }
-BENCHMARK(BM_MediumRefreshToRaster)->Unit(benchmark::kMillisecond);
-void BM_LargeRefreshToPNG(benchmark::State& state) { refreshToPNG(state, large); }
-BENCHMARK(BM_LargeRefreshToPNG)->Unit(benchmark::kMillisecond);
-void BM_LargeRefreshToRaster(benchmark::State& state) { refreshToRaster(state, large); }
-BENCHMARK(BM_LargeRefreshToRaster)->Unit(benchmark::kMillisecond);
-void BM_ExtraLargeRefreshToPNG(benchmark::State& state) { refreshToPNG(state, extraLarge); }
-BENCHMARK(BM_ExtraLargeRefreshToPNG)->Unit(benchmark::kMillisecond);
-void BM_ExtraLargeRefreshToRaster(benchmark::State& state) { refreshToRaster(state, extraLarge); }
-BENCHMARK(BM_ExtraLargeRefreshToRaster)->Unit(benchmark::kMillisecond);
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
 
-// The stages one by one, to see where a refresh goes.
+enum class Output { png, frame };
 
-OrvaxEntry timelineEntry(const Fixture& f) {
-    OrvaxEntry entry;
-    OrvaxProvider(f.platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
-    return entry;
-}
-
-ui::LayoutResult smallLayout(const OrvaxEntry& entry) {
-    return ui::layout(OrvaxWidgetView{.family = host::WidgetFamily::systemSmall, .entry = entry}, {170, 170},
-                      ui::defaultTextMeasurer());
-}
-
-void BM_StageTimeline(benchmark::State& state) {
-    const Fixture f;
-    for (auto _ : state) benchmark::DoNotOptimize(timelineEntry(f).snapshot.cpu);
-}
-BENCHMARK(BM_StageTimeline)->Unit(benchmark::kMillisecond);
-
-void BM_StageViewAndLayout(benchmark::State& state) {
-    const Fixture f;
-    const OrvaxEntry entry = timelineEntry(f);
-    for (auto _ : state) benchmark::DoNotOptimize(smallLayout(entry).displayList.items.size());
-}
-BENCHMARK(BM_StageViewAndLayout)->Unit(benchmark::kMillisecond);
-
-void BM_StageRaster(benchmark::State& state) {
-    const Fixture f;
-    const ui::LayoutResult laid = smallLayout(timelineEntry(f));
+// Refreshes as a host does: a display list equal to the last one is not drawn again.
+void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily family, Output output, double scale) {
+    Surface surface(host::displaySize(family), scale);
+    std::optional<ui::DisplayList> last;
+    std::size_t n = 0, drawn = 0;
     for (auto _ : state) {
-        const ui::Raster raster = ui::rasterize(laid.displayList, {.scale = 2, .extendedRange = false, .cornerRadius = 22}).value();
-        benchmark::DoNotOptimize(raster.data.data());
+        ui::DisplayList list = displayList(docs.platform(n++), family, scale);
+        if (last && list == *last) continue;
+        ++drawn;
+        if (output == Output::png) {
+            const std::string png = ui::encodePNG(ui::rasterize(list, options(scale)).value()).value();
+            benchmark::DoNotOptimize(png.data());
+        } else {
+            surface.draw(list, scale);
+            benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.surface()));
+        }
+        last = std::move(list);
     }
+    state.counters["drawn"] = benchmark::Counter(static_cast<double>(drawn) / static_cast<double>(n));
 }
-BENCHMARK(BM_StageRaster)->Unit(benchmark::kMillisecond);
 
-void BM_StagePNG(benchmark::State& state) {
-    const Fixture f;
-    const ui::Raster raster = refresh(f);
-    for (auto _ : state) {
-        const std::string png = ui::encodePNG(raster).value();
-        benchmark::DoNotOptimize(png.data());
-    }
+cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+void cairoWriteToPng(benchmark::State& state, host::WidgetFamily family) {
+    const Documents docs({sample()});
+    Surface surface(host::displaySize(family), 2);
+    surface.draw(displayList(docs.platform(0), family, 2), 2);
+    for (auto _ : state) benchmark::DoNotOptimize(cairo_surface_write_to_png_stream(surface.surface(), discard, nullptr));
 }
-BENCHMARK(BM_StagePNG)->Unit(benchmark::kMillisecond);
+
+// The steps of a refresh one by one: provider, view and layout, raster, PNG.
+void stages(const Documents& docs, const std::string& name, host::WidgetFamily family) {
+    auto entry = [&docs] {
+        OrvaxEntry e;
+        OrvaxProvider(docs.platform(0)).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { e = std::move(t.entries.at(0)); });
+        return e;
+    };
+    auto add = [&](const char* stage, auto body) {
+        benchmark::RegisterBenchmark(("BM_Stage/" + name + "/" + stage).c_str(), body)->Unit(benchmark::kMillisecond);
+    };
+    add("timeline", [=](benchmark::State& s) {
+        for (auto _ : s) benchmark::DoNotOptimize(entry().snapshot.cpu);
+    });
+    add("layout", [=](benchmark::State& s) {
+        const OrvaxEntry e = entry();
+        for (auto _ : s)
+            benchmark::DoNotOptimize(
+                ui::layout(OrvaxWidgetView{.family = family, .entry = e}, host::displaySize(family), ui::defaultTextMeasurer())
+                    .displayList.items.size());
+    });
+    // Two records taking turns, as for a refresh.
+    add("raster", [=, &docs](benchmark::State& s) {
+        const ui::DisplayList lists[] = {displayList(docs.platform(0), family, 2), displayList(docs.platform(1), family, 2)};
+        std::size_t n = 0;
+        for (auto _ : s) benchmark::DoNotOptimize(ui::rasterize(lists[n++ % 2], options(2)).value().data.data());
+    });
+    add("png", [=, &docs](benchmark::State& s) {
+        const ui::Raster raster = ui::rasterize(displayList(docs.platform(0), family, 2), options(2)).value();
+        for (auto _ : s) benchmark::DoNotOptimize(ui::encodePNG(raster).value().data());
+    });
+}
+
+void registerAll() {
+    const Snapshot a = sample(), b = nextSecond(a);
+    // Built once, here, so that the file writes stay out of every timing; removed at exit.
+    static const Documents changing({a, b}), unchanged({a}), hugeChanging({huge(a, 10'000), huge(b, 10'000)});
+    for (const Family& f : families) {
+        const std::string name = f.name;
+        const auto family = f.family;
+        for (const auto& [suffix, output] : {std::pair{"png", Output::png}, std::pair{"frame", Output::frame}}) {
+            benchmark::RegisterBenchmark(("BM_Refresh/" + name + "/" + suffix).c_str(), [=](benchmark::State& s) {
+                refresh(s, changing, family, output, 2);
+            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_Refresh/" + name + "/" + suffix + "/unchanged").c_str(),
+                                         [=](benchmark::State& s) { refresh(s, unchanged, family, output, 2); })
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("BM_CairoWriteToPng/" + name).c_str(),
+                                     [=](benchmark::State& s) { cairoWriteToPng(s, family); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const Family& f : families) {
+        const auto family = f.family;
+        for (double scale : {1, 2, 4, 8})
+            benchmark::RegisterBenchmark(("BM_Scale/" + std::string(f.name) + "/frame/" + std::to_string(int(scale))).c_str(),
+                                         [=](benchmark::State& s) { refresh(s, changing, family, Output::frame, scale); })
+                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Huge/" + std::string(f.name) + "/frame").c_str(),
+                                     [=](benchmark::State& s) { refresh(s, hugeChanging, family, Output::frame, 2); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const Family& f : families) stages(changing, f.name, f.family);
+}
 
 }  // namespace
 }  // namespace orvax
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    orvax::registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

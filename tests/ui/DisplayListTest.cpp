@@ -354,3 +354,58 @@ TEST(Robustness, RandomTrees) {
         for (const auto& item : r.displayList.items) ASSERT_TRUE(std::isfinite(item.transform.xx)) << "tree " << i;
     }
 }
+
+// Hosts skip drawing a list equal to the last one, and the backend's caches key images by item
+// hashes: a change anywhere in what an item draws must show in both, and nothing else may.
+TEST(DisplayList, EqualityAndHashFollowEveryDrawnField) {
+    const View v = ZStack({Rectangle().fill(RadialGradient{Gradient{{red, blue}}, UnitPoint::center(), 0, 40}),
+                           Text("CPU 42%").font(Font::system(9, FontWeight::bold)).tracking(1.5).shadow(red, 3),
+                           Circle()
+                               .trim(0, 0.6)
+                               .stroke(AngularGradient{Gradient{{red, blue}}}, StrokeStyle{.lineWidth = 4, .dash = {2, 3}})
+                               .rotationEffect(Angle::degrees(-90))
+                               .opacity(0.8)})
+                       .frame({.width = 100, .height = 60});
+    const DisplayList base = layout(v, {100, 60}, measurer).displayList;
+    ASSERT_EQ(base.items.size(), 3u);
+    EXPECT_EQ(base, layout(v, {100, 60}, measurer).displayList);
+    EXPECT_EQ(base.hash(), layout(v, {100, 60}, measurer).displayList.hash());
+
+    auto fill = [](DisplayList& l) -> FillItem& { return std::get<FillItem>(l.items[0].content); };
+    auto text = [](DisplayList& l) -> TextItem& { return std::get<TextItem>(l.items[1].content); };
+    auto stroke = [](DisplayList& l) -> StrokeItem& { return std::get<StrokeItem>(l.items[2].content); };
+    const std::vector<std::pair<const char*, std::function<void(DisplayList&)>>> changes = {
+        {"size", [](DisplayList& l) { l.size.width += 1; }},
+        {"path point", [&](DisplayList& l) { auto p = fill(l).path; fill(l).path = p.offsetBy(0.5, 0); }},
+        {"gradient colour", [&](DisplayList& l) { std::get<RadialGradient>(fill(l).style).gradient.colors[1].alpha = 0.5; }},
+        {"gradient radius", [&](DisplayList& l) { std::get<RadialGradient>(fill(l).style).endRadius = 41; }},
+        {"style frame", [&](DisplayList& l) { fill(l).styleFrame.origin.x = 1; }},
+        {"fill rule", [&](DisplayList& l) { fill(l).evenOdd = true; }},
+        {"text", [&](DisplayList& l) { text(l).lines[0].text = "CPU 43%"; }},
+        {"font weight", [&](DisplayList& l) { text(l).style.font.weight = FontWeight::heavy; }},
+        {"tracking", [&](DisplayList& l) { text(l).style.tracking = 1; }},
+        {"alignment", [&](DisplayList& l) { text(l).alignment = HorizontalAlignment::trailing; }},
+        {"shadow radius", [](DisplayList& l) { l.items[1].shadows[0].radius = 2; }},
+        {"shadow colour", [](DisplayList& l) { l.items[1].shadows[0].color = blue; }},
+        {"dash", [&](DisplayList& l) { stroke(l).stroke.dash[1] = 3.5; }},
+        {"dash phase", [&](DisplayList& l) { stroke(l).stroke.dashPhase = 1; }},
+        {"angular start", [&](DisplayList& l) { std::get<AngularGradient>(stroke(l).style).startAngle = Angle::degrees(10); }},
+        {"transform", [](DisplayList& l) { l.items[2].transform.x0 += 0.25; }},
+        {"opacity", [](DisplayList& l) { l.items[2].opacity = 0.7; }},
+        {"order", [](DisplayList& l) { std::swap(l.items[0], l.items[2]); }},
+        {"one item fewer", [](DisplayList& l) { l.items.pop_back(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        DisplayList changed = base;
+        change(changed);
+        EXPECT_NE(changed, base) << what;
+        EXPECT_NE(changed.hash(), base.hash()) << what;
+    }
+
+    // Zero's sign draws nothing different.
+    DisplayList zero = base, negativeZero = base;
+    zero.items[0].transform.x0 = 0.0;
+    negativeZero.items[0].transform.x0 = -0.0;
+    EXPECT_EQ(zero, negativeZero);
+    EXPECT_EQ(hashValue(zero.items[0]), hashValue(negativeZero.items[0]));
+}

@@ -21,19 +21,63 @@ ExtendedBox boxForSigma(double sigma) {
 
 namespace {
 
-// One pass along a line of n values, src to dst. Both buffers carry radius + 1 zeros before
-// index 0 and after index n - 1, so the loop needs no bounds checks.
-void boxLine(const float* src, float* dst, int n, const ExtendedBox& box) {
+// Blurs `lines` lines laid side by side, value i of line x at a[(guard + i) * lines + x] for i in
+// [-guard, n + guard), along i: three extended-box passes, every inner loop running along memory
+// across the lines so that it vectorises. Rows [-guard, 0) and [n, n + guard) of both buffers
+// hold zeros and stand for the outside; the result ends in `a`.
+[[gnu::always_inline]] inline void boxLinesBody(std::vector<float>& a, std::vector<float>& b, std::vector<float>& sums,
+                                                 std::size_t lines, int n, const ExtendedBox& box, int guard) {
     const int l = box.radius;
-    const auto a = static_cast<float>(box.edge);
+    const auto edge = static_cast<float>(box.edge);
     const float inv = 1.0f / static_cast<float>(2 * l + 1 + 2 * box.edge);
-    float sum = 0;
-    for (int i = -l; i <= l; ++i) sum += src[i];
-    for (int i = 0; i < n; ++i) {
-        dst[i] = (sum + a * (src[i - l - 1] + src[i + l + 1])) * inv;
-        sum += src[i + l + 1] - src[i - l];
+    sums.assign(lines, 0.0f);
+    for (int pass = 0; pass < 3; ++pass) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        auto row = [&](int y) { return &a[static_cast<std::size_t>(y + guard) * lines]; };
+        for (int y = -l; y <= l; ++y) {
+            const float* r = row(y);
+            for (std::size_t x = 0; x < lines; ++x) sums[x] += r[x];
+        }
+        for (int y = 0; y < n; ++y) {
+            float* __restrict dst = &b[static_cast<std::size_t>(y + guard) * lines];
+            const float* __restrict before = row(y - l - 1);
+            const float* __restrict after = row(y + l + 1);
+            const float* __restrict drop = row(y - l);
+            float* __restrict s = sums.data();
+            for (std::size_t x = 0; x < lines; ++x) {
+                dst[x] = (s[x] + edge * (before[x] + after[x])) * inv;
+                s[x] += after[x] - drop[x];
+            }
+        }
+        a.swap(b);
     }
 }
+
+// The same built for AVX2 (8 lanes instead of SSE2's 4), taken where the machine has it. Chosen
+// at the call, not by an ifunc: a resolver runs before the sanitizers' runtimes are up.
+[[gnu::target("avx2")]] void boxLinesAvx2(std::vector<float>& a, std::vector<float>& b, std::vector<float>& sums,
+                                          std::size_t lines, int n, const ExtendedBox& box, int guard) {
+    boxLinesBody(a, b, sums, lines, n, box, guard);
+}
+
+void boxLines(std::vector<float>& a, std::vector<float>& b, std::vector<float>& sums, std::size_t lines, int n,
+              const ExtendedBox& box, int guard) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) boxLinesAvx2(a, b, sums, lines, n, box, guard);
+    else boxLinesBody(a, b, sums, lines, n, box, guard);
+}
+
+// Working memory kept between calls on a thread (shadows come one after another).
+struct Scratch {
+    std::vector<float> a, b, sums;
+    // Both buffers sized for `floats` values; the caller zeroes the rows that stand for the outside.
+    void prepare(std::size_t floats) {
+        for (auto* v : {&a, &b}) {
+            if (v->capacity() > 4 * floats + (1u << 16)) std::vector<float>().swap(*v);  // after one huge shadow
+            v->resize(floats);
+        }
+    }
+};
 
 // Small kernels: a sampled Gaussian is as cheap as the boxes and exact, where boxes are coarse.
 void gaussianSmall(std::uint8_t* data, int width, int height, int stride, double sigma) {
@@ -77,60 +121,43 @@ void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sig
         return;
     }
     const ExtendedBox box = boxForSigma(std::min(sigma, 1024.0));
-    // Three passes reach 3 (radius + 1) pixels; working on lines padded by that much keeps what
-    // spills outside after one pass for the next, so the result equals blurring an unbounded
-    // zero-padded image.
-    const int pad = 3 * (box.radius + 1);
+    // Three passes reach 3 (radius + 1) pixels; lines padded by that much keep what spills outside
+    // after one pass for the next, so the result equals blurring an unbounded zero-padded image.
+    const int pad = 3 * (box.radius + 1), guard = box.radius + 1;
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    const auto p = static_cast<std::size_t>(pad);
-
-    const auto guard = static_cast<std::size_t>(box.radius + 1);  // zeros that keep lookups in range
-    std::vector<float> rows(w * h);
-    {
-        const int n = width + 2 * pad;
-        std::vector<float> line(static_cast<std::size_t>(n) + 2 * guard), scratch(line.size(), 0.0f);
-        float* lp = line.data() + guard;
-        float* sp = scratch.data() + guard;
-        for (std::size_t y = 0; y < h; ++y) {
-            std::fill(line.begin(), line.end(), 0.0f);
-            const std::uint8_t* src = data + y * static_cast<std::size_t>(stride);
-            for (std::size_t x = 0; x < w; ++x) lp[p + x] = src[x];
-            boxLine(lp, sp, n, box);
-            boxLine(sp, lp, n, box);
-            boxLine(lp, sp, n, box);
-            std::copy_n(sp + p, w, rows.begin() + static_cast<std::ptrdiff_t>(y * w));
-        }
-    }
-    // Columns: whole rows at a time with one running sum per column, so inner loops run along
-    // memory and vectorise. Rows of zeros above and below stand for the outside.
-    const std::size_t tall = h + 2 * p, rowsWithGuard = tall + 2 * guard;
-    std::vector<float> a(rowsWithGuard * w, 0.0f), b(rowsWithGuard * w, 0.0f), sums(w);
-    std::copy(rows.begin(), rows.end(), a.begin() + static_cast<std::ptrdiff_t>((guard + p) * w));
-    const int l = box.radius, n = static_cast<int>(tall);
-    const auto edge = static_cast<float>(box.edge);
-    const float inv = 1.0f / static_cast<float>(2 * l + 1 + 2 * box.edge);
-    for (int pass = 0; pass < 3; ++pass) {
-        std::fill(sums.begin(), sums.end(), 0.0f);
-        auto row = [&](int y) { return &a[(static_cast<std::size_t>(y + static_cast<int>(guard))) * w]; };
-        for (int y = -l; y <= l; ++y) {
-            const float* r = row(y);
-            for (std::size_t x = 0; x < w; ++x) sums[x] += r[x];
-        }
-        for (int y = 0; y < n; ++y) {
-            float* __restrict dst = &b[static_cast<std::size_t>(y + static_cast<int>(guard)) * w];
-            const float* __restrict before = row(y - l - 1);
-            const float* __restrict after = row(y + l + 1);
-            const float* __restrict drop = row(y - l);
-            float* __restrict s = sums.data();
-            for (std::size_t x = 0; x < w; ++x) {
-                dst[x] = (s[x] + edge * (before[x] + after[x])) * inv;
-                s[x] += after[x] - drop[x];
-            }
-        }
-        a.swap(b);
-    }
+    const auto p = static_cast<std::size_t>(pad), g = static_cast<std::size_t>(guard);
+    thread_local Scratch scratch;
+    auto& a = scratch.a;
+    auto& b = scratch.b;
+    // Along rows: the image transposed, so that its rows are the lines laid side by side.
+    const std::size_t wide = w + 2 * p;
+    scratch.prepare(std::max((wide + 2 * g) * h, (h + 2 * p + 2 * g) * w));
+    std::fill_n(a.begin(), (g + p) * h, 0.0f);
+    std::fill_n(a.begin() + static_cast<std::ptrdiff_t>((g + p + w) * h), (p + g) * h, 0.0f);
+    std::fill_n(b.begin(), g * h, 0.0f);
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>((g + wide) * h), g * h, 0.0f);
     for (std::size_t y = 0; y < h; ++y) {
-        const float* src = &a[(y + p + guard) * w];
+        const std::uint8_t* src = data + y * static_cast<std::size_t>(stride);
+        float* dst = &a[(g + p) * h + y];
+        for (std::size_t x = 0; x < w; ++x) dst[x * h] = src[x];
+    }
+    boxLines(a, b, scratch.sums, h, static_cast<int>(wide), box, guard);
+    // Along columns: back to rows of the image; what spilled left and right of it stays out.
+    const std::size_t tall = h + 2 * p;
+    std::vector<float>& c = b;  // free now
+    std::fill_n(c.begin(), (g + p) * w, 0.0f);
+    std::fill_n(c.begin() + static_cast<std::ptrdiff_t>((g + p + h) * w), (p + g) * w, 0.0f);
+    for (std::size_t x = 0; x < w; ++x) {
+        const float* src = &a[(g + p + x) * h];
+        float* dst = &c[(g + p) * w + x];
+        for (std::size_t y = 0; y < h; ++y) dst[y * w] = src[y];
+    }
+    a.swap(c);  // the columns' input in a, b free
+    std::fill_n(b.begin(), g * w, 0.0f);
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>((g + tall) * w), g * w, 0.0f);
+    boxLines(a, b, scratch.sums, w, static_cast<int>(tall), box, guard);
+    for (std::size_t y = 0; y < h; ++y) {
+        const float* src = &a[(y + p + g) * w];
         std::uint8_t* dst = data + y * static_cast<std::size_t>(stride);
         for (std::size_t x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>(std::clamp(src[x] + 0.5f, 0.0f, 255.0f));
     }

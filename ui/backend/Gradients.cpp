@@ -83,12 +83,15 @@ double angularPosition(double theta, double start, double end) {
     return u < span + (twoPi - span) / 2 ? 1.0 : 0.0;
 }
 
-AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, double start, double end,
-                          const Transform& toDevice, int x, int y, int width, int height) {
-    AngularImage img{x, y, std::max(width, 0), std::max(height, 0), {}};
-    img.pixels.assign(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height), 0);
+void fillAngular(std::uint32_t* pixels, int rowPixels, const std::vector<ColorStop>& stops, Point center, double start,
+                 double end, const Transform& toDevice, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
     const double det = toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx;
-    if (img.pixels.empty() || !(std::abs(det) > 1e-12) || !std::isfinite(det)) return img;
+    if (!(std::abs(det) > 1e-12) || !std::isfinite(det)) {
+        for (int row = 0; row < height; ++row)
+            std::fill_n(pixels + static_cast<std::ptrdiff_t>(row) * rowPixels, width, 0u);
+        return;
+    }
     // Inverse of the device transform, to find each pixel centre in the gradient's space.
     const double ixx = toDevice.yy / det, ixy = -toDevice.xy / det, iyx = -toDevice.yx / det, iyy = toDevice.xx / det;
     std::array<std::uint32_t, tableSize> table;
@@ -102,10 +105,10 @@ AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, dou
     double s0 = std::fmod(start, twoPi);
     if (s0 < 0) s0 += twoPi;
     const double gapMiddle = span + (twoPi - span) / 2;
-    for (int row = 0; row < img.height; ++row) {
-        std::uint32_t* out = &img.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(img.width)];
+    for (int row = 0; row < height; ++row) {
+        std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(row) * rowPixels;
         const double dy = y + row + 0.5 - toDevice.y0;
-        for (int col = 0; col < img.width; ++col) {
+        for (int col = 0; col < width; ++col) {
             const double dx = x + col + 0.5 - toDevice.x0;
             const double qx = ixx * dx + ixy * dy, qy = iyx * dx + iyy * dy;
             double u = fastAtan2(qy - center.y, qx - center.x) - s0;  // in (-3π, π]
@@ -115,7 +118,6 @@ AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, dou
             out[col] = table[static_cast<std::size_t>(t * (tableSize - 1) + 0.5)];
         }
     }
-    return img;
 }
 
 }  // namespace ui::backend

@@ -34,12 +34,9 @@ double angularPosition(double theta, double start, double end);
 
 // An image of an angular gradient over device pixels [x, x+width) × [y, y+height), where a
 // device pixel centre (px, py) shows the colour at the point toDevice⁻¹(px, py) seen from
-// `center`. Premultiplied ARGB32 rows of `width` pixels.
-struct AngularImage {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-AngularImage angularImage(const std::vector<ColorStop>& stops, Point center, double start, double end,
-                          const Transform& toDevice, int x, int y, int width, int height);
+// `center`: premultiplied ARGB32, written into rows of `rowPixels` pixels each from `pixels` on
+// (a Cairo image's memory).
+void fillAngular(std::uint32_t* pixels, int rowPixels, const std::vector<ColorStop>& stops, Point center, double start,
+                 double end, const Transform& toDevice, int x, int y, int width, int height);
 
 }  // namespace ui::backend

@@ -1,70 +1,85 @@
-// PNG encoding with libpng: level 1 and the Up filter, several times faster than Cairo's writer.
-#include <png.h>
+// PNG encoding: the drawn pixels are unpremultiplied and Up-filtered in one pass into the
+// scanlines PNG stores, which our own fast deflate compresses (checksums by libdeflate). Many
+// times faster than Cairo's writer (zlib at its default level, every filter tried).
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/Format.hpp"
 #include "ui/Render.hpp"
+#include "ui/backend/Deflate.hpp"
 
 namespace ui {
 namespace {
 
-// libpng's message for the failure, kept until writePNG returns.
-struct PngError {
-    char message[200] = "";
-};
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        out->append(reinterpret_cast<const char*>(data), length);
-    } catch (...) {
-        failed = true;
-    }
-    // Outside the handler: png_error leaves by longjmp.
-    if (failed) png_error(png, "out of memory");
+void put32(std::string& out, std::uint32_t v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    out.append(b, 4);
 }
 
-void flushNothing(png_structp) {}
-
-[[noreturn]] void recordError(png_structp png, png_const_charp message) {
-    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-    std::snprintf(error->message, sizeof error->message, "%s", message ? message : "unknown error");
-    png_longjmp(png, 1);
+// Fills in the length of the chunk begun at `start`, whose data follows, and appends its CRC.
+void finishChunk(std::string& out, std::size_t start) {
+    const std::size_t length = out.size() - start - 8;
+    for (int i = 0; i < 4; ++i) out[start + static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+    put32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + start + 4, length + 4)));
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+// Appends a chunk's length (filled in by finishChunk) and type; returns where it begins.
+std::size_t beginChunk(std::string& out, const char* type) {
+    const std::size_t start = out.size();
+    out.append(4, '\0');
+    out.append(type, 4);
+    return start;
+}
 
-// Kept free of C++ objects with destructors, since libpng reports errors by longjmp.
-bool writePNG(std::string* out, PngError* error, const std::uint8_t* rows, int width, int height, std::size_t rowBytes,
-              bool alpha) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, recordError, ignoreWarning);
-    if (!png) {
-        std::snprintf(error->message, sizeof error->message, "out of memory");
-        return false;
+// Rounded as Cairo's own writer does.
+std::uint8_t unpremultiply(std::uint32_t v, std::uint32_t a) {
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+}
+
+// PNG allows 2^31 - 1 bytes in a chunk; the compressed image goes out in pieces of at most this.
+constexpr std::size_t maxChunkBytes = std::size_t{1} << 30;
+
+// One row of premultiplied ARGB32 as straight RGB or RGBA bytes.
+void convertRow(const std::uint8_t* src, int width, bool opaque, std::uint8_t* o) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!opaque) {
+            // Opaque and clear pixels, most of a widget, need only red and blue swapped; that
+            // loop vectorises. The few partly covered ones are fixed up after it.
+            bool partial = false;
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, src + static_cast<std::size_t>(x) * 4, 4);
+                partial |= (v >> 24) - 1u < 254u;
+                const std::uint32_t rgba = (v & 0xff00ff00u) | (v >> 16 & 0xffu) | (v & 0xffu) << 16;
+                std::memcpy(o + static_cast<std::size_t>(x) * 4, &rgba, 4);
+            }
+            if (!partial) return;
+        }
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        if (!info) std::snprintf(error->message, sizeof error->message, "out of memory");
-        png_destroy_write_struct(&png, &info);
-        return false;
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, src + static_cast<std::size_t>(x) * 4, 4);
+        const std::uint32_t a = v >> 24, r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
+        if (opaque) {
+            o[0] = static_cast<std::uint8_t>(r), o[1] = static_cast<std::uint8_t>(g), o[2] = static_cast<std::uint8_t>(b);
+            o += 3;
+        } else if (a == 255 || a == 0) {  // nothing to divide (0 is all zeros)
+            o[0] = static_cast<std::uint8_t>(r), o[1] = static_cast<std::uint8_t>(g), o[2] = static_cast<std::uint8_t>(b);
+            o[3] = static_cast<std::uint8_t>(a);
+            o += 4;
+        } else {
+            o[0] = unpremultiply(r, a), o[1] = unpremultiply(g, a), o[2] = unpremultiply(b, a);
+            o[3] = static_cast<std::uint8_t>(a);
+            o += 4;
+        }
     }
-    png_set_write_fn(png, out, appendBytes, flushNothing);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * rowBytes));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 }  // namespace
@@ -77,57 +92,62 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
         return std::unexpected(foundation::format("a %dx%d pixel image whose rows of %d bytes do not fit its %zu bytes",
                                                   raster.width, raster.height, raster.stride, raster.data.size()));
     const auto w = static_cast<std::size_t>(raster.width), h = static_cast<std::size_t>(raster.height);
-    auto pixel = [&](std::size_t x, std::size_t y) {
-        std::uint32_t v;
-        std::memcpy(&v, &raster.data[y * static_cast<std::size_t>(raster.stride) + x * 4], 4);
-        return v;
-    };
+    const auto stride = static_cast<std::size_t>(raster.stride);
+    // A widget's transparent corners end this at the first pixel.
     bool opaque = true;
-    for (std::size_t y = 0; y < h && opaque; ++y)
-        for (std::size_t x = 0; x < w; ++x)
-            if ((pixel(x, y) >> 24) != 0xff) {
+    for (std::size_t y = 0; y < h && opaque; ++y) {
+        const std::uint8_t* row = &raster.data[y * stride];
+        for (std::size_t x = 0; x < w; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, row + x * 4, 4);
+            if ((v >> 24) != 0xff) {
                 opaque = false;
                 break;
             }
-    const std::size_t channels = opaque ? 3 : 4;
-    std::vector<std::uint8_t> rows;
+        }
+    }
+    const std::size_t channels = opaque ? 3 : 4, rowBytes = w * channels, lineBytes = 1 + rowBytes;
+    std::string out;
     try {
-        rows.resize(w * h * channels);
+        // The scanlines: each a filter byte (2, Up) and the row minus the row above. Kept from
+        // call to call, so a host that encodes every refresh does not fault fresh pages in.
+        thread_local std::vector<std::uint8_t> scratch;
+        const std::size_t needed = lineBytes * h + 2 * rowBytes;
+        if (scratch.capacity() > 2 * needed) std::vector<std::uint8_t>().swap(scratch);  // one huge image is no reason to keep it
+        scratch.resize(needed);
+        std::uint8_t* lines = scratch.data();
+        std::uint8_t *current = lines + lineBytes * h, *above = current + rowBytes;
+        std::memset(above, 0, rowBytes);
+        for (std::size_t y = 0; y < h; ++y) {
+            convertRow(&raster.data[y * stride], raster.width, opaque, current);
+            std::uint8_t* line = &lines[y * lineBytes];
+            line[0] = 2;
+            for (std::size_t i = 0; i < rowBytes; ++i) line[1 + i] = static_cast<std::uint8_t>(current[i] - above[i]);
+            std::swap(current, above);
+        }
+
+        thread_local std::string compressed;
+        compressed.clear();
+        backend::appendZlib(lines, lineBytes * h, compressed);
+        const std::size_t size = compressed.size();
+        out.reserve(8 + 25 + size + 12 * (size / maxChunkBytes + 2));
+        out.append("\x89PNG\r\n\x1a\n", 8);
+        std::size_t chunk = beginChunk(out, "IHDR");
+        put32(out, static_cast<std::uint32_t>(w));
+        put32(out, static_cast<std::uint32_t>(h));
+        out.push_back(8);               // bits per channel
+        out.push_back(opaque ? 2 : 6);  // RGB or RGBA
+        out.append(3, '\0');            // deflate, adaptive filtering, no interlace
+        finishChunk(out, chunk);
+        for (std::size_t at = 0; at < size; at += maxChunkBytes) {
+            chunk = beginChunk(out, "IDAT");
+            out.append(compressed, at, std::min(maxChunkBytes, size - at));
+            finishChunk(out, chunk);
+        }
+        finishChunk(out, beginChunk(out, "IEND"));
     } catch (const std::bad_alloc&) {
         return std::unexpected(foundation::format("a %dx%d pixel image: out of memory", raster.width, raster.height));
     }
-    std::uint8_t* o = rows.data();
-    for (std::size_t y = 0; y < h; ++y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint32_t v = pixel(x, y);
-            const std::uint32_t a = v >> 24, r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
-            if (opaque) {
-                *o++ = static_cast<std::uint8_t>(r);
-                *o++ = static_cast<std::uint8_t>(g);
-                *o++ = static_cast<std::uint8_t>(b);
-            } else if (a == 0) {
-                o[0] = o[1] = o[2] = o[3] = 0;
-                o += 4;
-            } else if (a == 255) {  // most of a widget: no division needed
-                o[0] = static_cast<std::uint8_t>(r);
-                o[1] = static_cast<std::uint8_t>(g);
-                o[2] = static_cast<std::uint8_t>(b);
-                o[3] = 255;
-                o += 4;
-            } else {
-                // Unpremultiply with rounding, as Cairo's own writer does.
-                *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
-                *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
-                *o++ = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
-                *o++ = static_cast<std::uint8_t>(a);
-            }
-        }
-    }
-    std::string out;
-    out.reserve(rows.size() / 4);
-    PngError error;
-    if (!writePNG(&out, &error, rows.data(), raster.width, raster.height, w * channels, !opaque))
-        return std::unexpected(std::string("libpng: ") + error.message);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -17,12 +18,16 @@
 #include "foundation/Format.hpp"
 #include "ui/backend/Blur.hpp"
 #include "ui/backend/Gradients.hpp"
+#include "ui/backend/LayerCache.hpp"
 #include "ui/backend/TextEngine.hpp"
 
 namespace ui {
 namespace {
 
+using backend::CachedImage;
+using backend::CanvasCache;
 using backend::ColorStop;
+using backend::PixelRect;
 
 // Coordinates beyond this (points) are bad input: Cairo's fixed-point space would overflow.
 constexpr double coordinateLimit = 1e6;
@@ -36,18 +41,6 @@ constexpr double maxPixelScale = 64;
 
 bool finite(double v) { return std::isfinite(v) && std::abs(v) < coordinateLimit; }
 bool finite(Point p) { return finite(p.x) && finite(p.y); }
-
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    int width() const { return x1 - x0; }
-    int height() const { return y1 - y0; }
-    PixelRect expanded(int m) const { return {x0 - m, y0 - m, x1 + m, y1 + m}; }
-    PixelRect offset(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
-    PixelRect intersect(const PixelRect& o) const {
-        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    }
-};
 
 bool validTransform(const Transform& t) {
     for (double v : {t.xx, t.yx, t.xy, t.yy, t.x0, t.y0})
@@ -128,14 +121,20 @@ Rect textInkBox(const TextItem& t) {
     return {{x0 - pad, t.frame.minY() - pad}, {x1 - x0 + 2 * pad, y1 - t.frame.minY() + 2 * pad}};
 }
 
+// What a drawing may keep for the next one of the same canvas.
+struct Reuse {
+    CanvasCache* canvas = nullptr;
+    backend::LayerCache::Lease* lease = nullptr;  // asked for room before an image is kept
+};
+
 class Painter {
 public:
     // pixelScale: mask and angular-image pixels per point of the list (cr's device resolution).
-    Painter(cairo_t* cr, double pixelScale, Size canvas, bool extendedRange)
+    Painter(cairo_t* cr, double pixelScale, Size canvas, bool extendedRange, Reuse reuse = {})
         : cr_(cr), pixelScale_(pixelScale), extendedRange_(extendedRange),
           canvas_{0, 0, static_cast<int>(std::ceil(canvas.width * pixelScale - 1e-6)),
                   static_cast<int>(std::ceil(canvas.height * pixelScale - 1e-6))},
-          text_(backend::textEngine()) {}
+          text_(backend::textEngine()), reuse_(reuse) {}
     ~Painter() {
         if (angularPattern_) cairo_pattern_destroy(angularPattern_);
     }
@@ -143,41 +142,204 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     // Draws with cr's current user space as the list's point space. Returns the first failure of
-    // cr or of a surface made on the way (masks, angular images).
+    // cr or of a surface made on the way (masks, angular images, cached layers).
     cairo_status_t draw(const DisplayList& list, double cornerRadius) {
         cairo_get_matrix(cr_, &root_);
+        size_ = list.size;
         if (cornerRadius > 0 && std::isfinite(cornerRadius)) {
-            const double w = list.size.width, h = list.size.height;
-            const double r = std::min({cornerRadius, w / 2, h / 2});
-            cairo_new_sub_path(cr_);
-            cairo_arc(cr_, w - r, r, r, -std::numbers::pi / 2, 0);
-            cairo_arc(cr_, w - r, h - r, r, 0, std::numbers::pi / 2);
-            cairo_arc(cr_, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
-            cairo_arc(cr_, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
-            cairo_close_path(cr_);
-            cairo_clip(cr_);
+            radius_ = std::min({cornerRadius, size_.width / 2, size_.height / 2});
+            // Inside these two bands the outline cuts nothing: items wholly within them are drawn
+            // without a clip, which would cost every one of them a mask.
+            const int r = static_cast<int>(std::ceil(radius_ * pixelScale_ + 1e-6));
+            const int w = static_cast<int>(std::floor(size_.width * pixelScale_ + 1e-6));
+            const int h = static_cast<int>(std::floor(size_.height * pixelScale_ + 1e-6));
+            unclipped_[0] = {r, 0, w - r, h};
+            unclipped_[1] = {0, r, w, h - r};
         }
-        for (const auto& item : list.items) {
-            drawItem(item);
-            if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS || failure_ != CAIRO_STATUS_SUCCESS) break;
+        if (!reuse_.canvas) {
+            for (const auto& item : list.items)
+                if (!drawItem(item, 0)) break;
+            return status();
         }
-        return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_;
+        // Runs of items that the last drawing of this canvas had too come from images kept
+        // then (or made now, for the next drawing); the rest is drawn as it comes.
+        std::vector<std::uint64_t> hashes(list.items.size());
+        for (std::size_t i = 0; i < hashes.size(); ++i) hashes[i] = hashValue(list.items[i]);
+        const std::vector<bool> seen = reuse_.canvas->beginFrame(hashes);
+        for (std::size_t i = 0; i < list.items.size();) {
+            std::size_t end = i;
+            while (end < list.items.size() && seen[end]) ++end;
+            if (end > i && worthKeeping(list, i, end)) {
+                drawRun(list, hashes, i, end);
+                i = end;
+            } else {
+                drawItem(list.items[i], hashes[i]);
+                ++i;
+            }
+            if (status() != CAIRO_STATUS_SUCCESS) break;
+        }
+        return status();
     }
 
 private:
-    void drawItem(const DisplayItem& item) {
+    cairo_status_t status() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_; }
+
+    // A lone plain item costs less to draw than an image of it costs to keep and composite.
+    static bool worthKeeping(const DisplayList& list, std::size_t begin, std::size_t end) {
+        if (end - begin > 1) return true;
+        const DisplayItem& item = list.items[begin];
+        if (!item.shadows.empty()) return true;
+        if (const auto* f = std::get_if<FillItem>(&item.content)) return !std::holds_alternative<Color>(f->style);
+        if (const auto* s = std::get_if<StrokeItem>(&item.content))
+            return !std::holds_alternative<Color>(s->style) || !s->stroke.dash.empty();
+        return true;  // text: shaping and glyphs
+    }
+
+    void addOutline(cairo_t* cr) const {
+        const double w = size_.width, h = size_.height, r = radius_;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, w - r, r, r, -std::numbers::pi / 2, 0);
+        cairo_arc(cr, w - r, h - r, r, 0, std::numbers::pi / 2);
+        cairo_arc(cr, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
+        cairo_arc(cr, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+        cairo_close_path(cr);
+    }
+
+    // Clips cr (its user space the list's) to the rounded outline.
+    void clipToOutline(cairo_t* cr) const {
+        addOutline(cr);
+        cairo_clip(cr);
+    }
+
+    bool needsClip(const PixelRect& ink) const {
+        return radius_ > 0 && !unclipped_[0].contains(ink) && !unclipped_[1].contains(ink);
+    }
+
+    // Where a shadow's mask goes: the item's box grown by the blur's reach and offset, unclipped.
+    struct ShadowPlace {
+        double sigma = 0;
+        int margin = 0, dx = 0, dy = 0;
+    };
+    ShadowPlace shadowPlace(const Shadow& shadow) const {
+        ShadowPlace p;
+        p.sigma = std::clamp(shadow.radius * pixelScale_, 0.0, maxSigmaPixels);
+        p.margin = p.sigma > 0 ? static_cast<int>(std::ceil(3 * p.sigma)) + 1 : 0;
+        p.dx = static_cast<int>(std::lround(shadow.x * pixelScale_));
+        p.dy = static_cast<int>(std::lround(shadow.y * pixelScale_));
+        return p;
+    }
+
+    // Every pixel an item may touch, its shadows included.
+    PixelRect ink(const DisplayItem& item, const PixelRect& box) const {
+        PixelRect all = box;
+        for (const Shadow& shadow : item.shadows) {
+            if (!finite(shadow.x) || !finite(shadow.y) || !std::isfinite(shadow.radius)) continue;
+            const ShadowPlace p = shadowPlace(shadow);
+            all = all.unite(box.expanded(p.margin).offset(p.dx, p.dy));
+        }
+        return all;
+    }
+
+    // Draws one item; false once cr or a surface has failed.
+    bool drawItem(const DisplayItem& item, std::uint64_t hash) {
         angularFor_ = nullptr;  // an angular image serves one item only
         const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
-        if (!(opacity > 0) || !validTransform(item.transform)) return;
+        if (!(opacity > 0) || !validTransform(item.transform)) return true;
         cairo_save(cr_);
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(cr_, &m);
         if (auto box = bounds(item)) {
-            for (const auto& shadow : item.shadows) drawShadow(item, shadow, *box, opacity);
+            if (needsClip(ink(item, *box))) {
+                cairo_set_matrix(cr_, &root_);
+                clipToOutline(cr_);
+                cairo_transform(cr_, &m);
+            }
+            for (const auto& shadow : item.shadows) drawShadow(item, hash, shadow, *box, opacity);
             // Opacity scales the source's alpha: one fill, stroke or text run covers each pixel
             // once, so this equals compositing the leaf at that opacity, without a group.
             paint(cr_, item, *box, opacity);
         }
+        cairo_restore(cr_);
+        return status() == CAIRO_STATUS_SUCCESS;
+    }
+
+    // Items [begin, end) from one image, clipped to the outline once when it was made.
+    void drawRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin, std::size_t end) {
+        std::uint64_t key = 0x51ed270b27a1f3c5ull ^ (end - begin);
+        for (std::size_t i = begin; i < end; ++i) key = (std::rotl(key, 23) ^ hashes[i]) * 0x9e3779b97f4a7c15ull;
+        const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, key);
+        if (!image) image = makeRun(list, hashes, begin, end, key);
+        if (!image) {
+            for (std::size_t i = begin; i < end && drawItem(list.items[i], hashes[i]); ++i) {}
+            return;
+        }
+        composite(*image);
+    }
+
+    // An image of items [begin, end) over the pixels they touch, or null when it cannot be kept.
+    const CachedImage* makeRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin,
+                               std::size_t end, std::uint64_t key) {
+        PixelRect area;
+        for (std::size_t i = begin; i < end; ++i) {
+            const DisplayItem& item = list.items[i];
+            if (!validTransform(item.transform)) continue;
+            cairo_save(cr_);
+            const cairo_matrix_t m = toCairo(item.transform);
+            cairo_transform(cr_, &m);
+            if (const auto box = bounds(item)) area = area.unite(ink(item, *box));
+            cairo_restore(cr_);
+        }
+        area = area.intersect(canvas_);
+        if (area.empty()) return &reuse_.canvas->store(CanvasCache::Kind::run, key, {});
+        const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
+                                  static_cast<std::size_t>(area.height());
+        if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(surface);
+        cairo_translate(cr, -area.x0, -area.y0);
+        cairo_scale(cr, pixelScale_, pixelScale_);
+        if (radius_ > 0) {
+            cairo_save(cr);
+            // The outline, applied once for the whole run.
+            clipToOutline(cr);
+        }
+        {
+            Painter run(cr, pixelScale_, size_, extendedRange_, {reuse_.canvas, nullptr});
+            cairo_get_matrix(cr, &run.root_);
+            run.size_ = size_;
+            for (std::size_t i = begin; i < end && run.drawItem(list.items[i], hashes[i]); ++i) {}
+            if (run.status() != CAIRO_STATUS_SUCCESS) failure_ = run.status();
+        }
+        if (radius_ > 0) cairo_restore(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        if (failure_ != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        CachedImage image{surface, area};
+        image.ink = backend::inkedTiles(surface, area);
+        if (image.ink.empty()) {
+            cairo_surface_destroy(surface);
+            image = {};
+        }
+        return &reuse_.canvas->store(CanvasCache::Kind::run, key, std::move(image));
+    }
+
+    // Draws a kept image of canvas pixels where it belongs.
+    void composite(const CachedImage& image) {
+        if (!image.surface) return;
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &root_);
+        cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
+        cairo_set_source_surface(cr_, image.surface, image.area.x0, image.area.y0);
+        if (image.ink.empty()) cairo_rectangle(cr_, image.area.x0, image.area.y0, image.area.width(), image.area.height());
+        for (const PixelRect& r : image.ink) cairo_rectangle(cr_, r.x0, r.y0, r.width(), r.height());
+        cairo_fill(cr_);
         cairo_restore(cr_);
     }
 
@@ -262,7 +424,7 @@ private:
             return;
         }
         for (auto& st : stops) st.a *= alpha;
-        const PixelRect area = box.intersect(canvas_);
+        PixelRect area = box.intersect(canvas_);
         const double start = g.startAngle.radians, end = g.endAngle.radians;
         if (area.empty() || stops.empty() || !finite(center)) {
             cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -270,22 +432,46 @@ private:
         }
         const Transform toPixels{transform.xx * pixelScale_, transform.yx * pixelScale_, transform.xy * pixelScale_,
                                  transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
-        auto img = backend::angularImage(stops, center, start, end, toPixels, area.x0, area.y0, area.width(), area.height());
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            failure_ = cairo_surface_status(surface);
-            cairo_surface_destroy(surface);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0);
-            return;
+        // Each pixel's colour depends only on these inputs, not on the shape: a kept image that
+        // covers the box serves (a ring's sweep as its value changes).
+        std::uint64_t key = 0;
+        const CachedImage* kept = nullptr;
+        if (reuse_.canvas) {
+            key = 0x2545f4914f6cdd1dull;
+            auto mix = [&key](double v) {
+                key = (std::rotl(key, 19) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
+            };
+            for (const auto& st : stops) mix(st.offset), mix(st.r), mix(st.g), mix(st.b), mix(st.a);
+            for (double v : {center.x, center.y, start, end, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, toPixels.x0,
+                             toPixels.y0})
+                mix(v);
+            kept = reuse_.canvas->find(CanvasCache::Kind::angular, key);
+            if (kept && !kept->area.contains(area)) {
+                area = area.unite(kept->area);
+                kept = nullptr;
+            }
         }
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < img.height; ++y)
-            std::memcpy(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
-                        &img.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width)],
-                        static_cast<std::size_t>(img.width) * 4);
-        cairo_surface_mark_dirty(surface);
+        cairo_surface_t* surface = nullptr;
+        if (kept) {
+            surface = cairo_surface_reference(kept->surface);
+            area = kept->area;
+        } else {
+            surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
+            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+                failure_ = cairo_surface_status(surface);
+                cairo_surface_destroy(surface);
+                cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                return;
+            }
+            cairo_surface_flush(surface);
+            backend::fillAngular(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                                 cairo_image_surface_get_stride(surface) / 4, stops, center, start, end, toPixels, area.x0,
+                                 area.y0, area.width(), area.height());
+            cairo_surface_mark_dirty(surface);
+            if (key && (!reuse_.lease || reuse_.lease->makeRoom(static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
+                                                                static_cast<std::size_t>(area.height()))))
+                reuse_.canvas->store(CanvasCache::Kind::angular, key, {cairo_surface_reference(surface), area});
+        }
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
         // Pattern space = pixels of the image: user → root (transform) → pixels → image origin.
         cairo_matrix_t m = toCairo(toPixels);
@@ -343,23 +529,46 @@ private:
         }
     }
 
-    // A blurred copy of the item's alpha, tinted and offset, drawn beneath it.
-    void drawShadow(const DisplayItem& item, const Shadow& shadow, const PixelRect& box, double opacity) {
+    // A blurred copy of the item's alpha, tinted and offset, drawn beneath it. The blurred mask is
+    // kept for as long as the item is drawn (hash 0: not kept).
+    void drawShadow(const DisplayItem& item, std::uint64_t hash, const Shadow& shadow, const PixelRect& box, double opacity) {
         const Color c = resolve(shadow.color, extendedRange_);
         const double alpha = (std::isfinite(c.alpha) ? std::clamp(c.alpha, 0.0, 1.0) : 0.0) * opacity;
         if (!(alpha > 0) || !finite(shadow.x) || !finite(shadow.y) || !std::isfinite(shadow.radius)) return;
-        const double sigma = std::clamp(shadow.radius * pixelScale_, 0.0, maxSigmaPixels);
-        const int margin = sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) + 1 : 0;
-        const int dx = static_cast<int>(std::lround(shadow.x * pixelScale_));
-        const int dy = static_cast<int>(std::lround(shadow.y * pixelScale_));
+        const ShadowPlace place = shadowPlace(shadow);
+        std::uint64_t key = 0;
+        const CachedImage* kept = nullptr;
+        if (hash && reuse_.canvas) {
+            key = hash;
+            for (double v : {shadow.radius, shadow.x, shadow.y})
+                key = (std::rotl(key, 17) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
+            kept = reuse_.canvas->find(CanvasCache::Kind::shadow, key);
+        }
+        if (!kept) {
+            auto mask = shadowMask(item, box, place);
+            if (!mask) return;
+            if (key && (!reuse_.lease || reuse_.lease->makeRoom(static_cast<std::size_t>(mask->area.height()) *
+                                                                 static_cast<std::size_t>(cairo_image_surface_get_stride(mask->surface))))) {
+                kept = &reuse_.canvas->store(CanvasCache::Kind::shadow, key, *mask, hash);
+            } else {
+                tintedMask(c, alpha, *mask, place);
+                cairo_surface_destroy(mask->surface);
+                return;
+            }
+        }
+        tintedMask(c, alpha, *kept, place);
+    }
+
+    // The item's alpha over the part of its blurred box that can land on the canvas, blurred.
+    std::optional<CachedImage> shadowMask(const DisplayItem& item, const PixelRect& box, const ShadowPlace& place) {
         // Only the part that can land on the canvas, plus the blur's reach.
-        const PixelRect area = box.expanded(margin).intersect(canvas_.offset(-dx, -dy).expanded(margin));
-        if (area.empty()) return;
+        const PixelRect area = box.expanded(place.margin).intersect(canvas_.offset(-place.dx, -place.dy).expanded(place.margin));
+        if (area.empty()) return std::nullopt;
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width(), area.height());
         if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
             failure_ = cairo_surface_status(mask);
             cairo_surface_destroy(mask);
-            return;
+            return std::nullopt;
         }
         cairo_t* mc = cairo_create(mask);
         cairo_translate(mc, -area.x0, -area.y0);
@@ -371,17 +580,19 @@ private:
         cairo_destroy(mc);
         cairo_surface_flush(mask);
         backend::blurAlpha(cairo_image_surface_get_data(mask), area.width(), area.height(),
-                           cairo_image_surface_get_stride(mask), sigma);
+                           cairo_image_surface_get_stride(mask), place.sigma);
         cairo_surface_mark_dirty(mask);
+        return CachedImage{mask, area};
+    }
 
+    void tintedMask(const Color& c, double alpha, const CachedImage& mask, const ShadowPlace& place) {
         cairo_save(cr_);
         cairo_set_matrix(cr_, &root_);
         cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
         auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
         cairo_set_source_rgba(cr_, ch(c.red), ch(c.green), ch(c.blue), alpha);
-        cairo_mask_surface(cr_, mask, area.x0 + dx, area.y0 + dy);
+        cairo_mask_surface(cr_, mask.surface, mask.area.x0 + place.dx, mask.area.y0 + place.dy);
         cairo_restore(cr_);
-        cairo_surface_destroy(mask);
     }
 
     cairo_t* cr_;
@@ -394,6 +605,10 @@ private:
     double angularAlpha_ = 0;                      // and the opacity it was made with
     cairo_pattern_t* angularPattern_ = nullptr;
     cairo_status_t failure_ = CAIRO_STATUS_SUCCESS;
+    Reuse reuse_;
+    Size size_;
+    double radius_ = 0;           // of the rounded outline; 0: no clip
+    PixelRect unclipped_[2];      // where the outline cuts nothing
 };
 
 bool validCanvas(const Size& s) {
@@ -431,6 +646,28 @@ double deviceResolution(cairo_t* cr) {
     if (!std::isfinite(k)) k = 1;
     if (isVector(target)) k = std::max(k, vectorPixelScale);
     return std::min(k, maxPixelScale);
+}
+
+// Drawings whose pixels line up with those of earlier drawings of the same canvas: a surface of
+// pixels (an image, or a window's X11 surface) whose pixels are list points times `resolution`,
+// shifted by whole pixels. Their key.
+std::optional<std::uint64_t> canvasKey(cairo_t* cr, double resolution, Size size, const RenderOptions& options) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (isVector(target)) return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    const double kx = m.xx * sx, ky = m.yy * sy, tx = m.x0 * sx + ox, ty = m.y0 * sy + oy;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (m.xy != 0 || m.yx != 0 || std::abs(kx - resolution) > 1e-9 || std::abs(ky - resolution) > 1e-9 || !whole(tx) ||
+        !whole(ty))
+        return std::nullopt;
+    std::uint64_t key = 0x6a09e667f3bcc909ull;
+    for (double v : {resolution, size.width, size.height, options.extendedRange ? 1.0 : 0.0, options.cornerRadius})
+        key = (std::rotl(key, 21) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
+    return key;
 }
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -500,8 +737,15 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
             ~Saved() { cairo_restore(cr); }
         } saved(cr);
         if (scale != 1) cairo_scale(cr, scale, scale);
+        const double resolution = deviceResolution(cr);
+        const auto key = canvasKey(cr, resolution, list.size, options);
+        const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
+        backend::LayerCache::Lease lease =
+            key ? backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)))
+                : backend::LayerCache::Lease();
+        const Reuse reuse{lease.get(), lease ? &lease : nullptr};
         const cairo_status_t status =
-            Painter(cr, deviceResolution(cr), list.size, options.extendedRange).draw(list, options.cornerRadius);
+            Painter(cr, resolution, list.size, options.extendedRange, reuse).draw(list, options.cornerRadius);
         if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
     } catch (const std::bad_alloc&) {  // a mask, an angular image, the text engine's caches
         return std::unexpected("out of memory");

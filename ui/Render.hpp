@@ -45,7 +45,7 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
 
 // The list at options.scale on a transparent canvas of its size rounded up to whole pixels.
 RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options);
-// PNG with the Up filter and a fast deflate of our own; RGB when fully opaque.
+// PNG through libdeflate at compression level 1 with the Up filter; RGB when fully opaque.
 RenderResult<std::string> encodePNG(const Raster& raster);
 // SVG or PDF of the list's size in points (options.scale is not used).
 RenderResult<std::string> renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options);

@@ -1,10 +1,9 @@
 // PNG encoding: the drawn pixels are unpremultiplied and Up-filtered in one pass into the
-// scanlines PNG stores, which our own fast deflate compresses (checksums by libdeflate). Many
-// times faster than Cairo's writer (zlib at its default level, every filter tried).
+// scanlines PNG stores, which libdeflate compresses at level 1 in one call. Many times faster
+// than Cairo's writer (zlib at its default level, every filter tried).
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -13,10 +12,21 @@
 
 #include "foundation/Format.hpp"
 #include "ui/Render.hpp"
-#include "ui/backend/Deflate.hpp"
 
 namespace ui {
 namespace {
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Level 1: the frames are mostly runs of a few colours, which the fastest level already finds;
+// higher levels cost several times as much for a few per cent.
+libdeflate_compressor* compressor() {
+    // One per thread: a compressor holds its working tables and is not safe to share.
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(libdeflate_alloc_compressor(1));
+    return c.get();
+}
 
 void put32(std::string& out, std::uint32_t v) {
     const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -48,21 +58,6 @@ constexpr std::size_t maxChunkBytes = std::size_t{1} << 30;
 
 // One row of premultiplied ARGB32 as straight RGB or RGBA bytes.
 void convertRow(const std::uint8_t* src, int width, bool opaque, std::uint8_t* o) {
-    if constexpr (std::endian::native == std::endian::little) {
-        if (!opaque) {
-            // Opaque and clear pixels, most of a widget, need only red and blue swapped; that
-            // loop vectorises. The few partly covered ones are fixed up after it.
-            bool partial = false;
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, src + static_cast<std::size_t>(x) * 4, 4);
-                partial |= (v >> 24) - 1u < 254u;
-                const std::uint32_t rgba = (v & 0xff00ff00u) | (v >> 16 & 0xffu) | (v & 0xffu) << 16;
-                std::memcpy(o + static_cast<std::size_t>(x) * 4, &rgba, 4);
-            }
-            if (!partial) return;
-        }
-    }
     for (int x = 0; x < width; ++x) {
         std::uint32_t v;
         std::memcpy(&v, src + static_cast<std::size_t>(x) * 4, 4);
@@ -70,7 +65,7 @@ void convertRow(const std::uint8_t* src, int width, bool opaque, std::uint8_t* o
         if (opaque) {
             o[0] = static_cast<std::uint8_t>(r), o[1] = static_cast<std::uint8_t>(g), o[2] = static_cast<std::uint8_t>(b);
             o += 3;
-        } else if (a == 255 || a == 0) {  // nothing to divide (0 is all zeros)
+        } else if (a == 255 || a == 0) {  // most of a widget: nothing to divide (0 is all zeros)
             o[0] = static_cast<std::uint8_t>(r), o[1] = static_cast<std::uint8_t>(g), o[2] = static_cast<std::uint8_t>(b);
             o[3] = static_cast<std::uint8_t>(a);
             o += 4;
@@ -107,6 +102,8 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
         }
     }
     const std::size_t channels = opaque ? 3 : 4, rowBytes = w * channels, lineBytes = 1 + rowBytes;
+    libdeflate_compressor* z = compressor();
+    if (!z) return std::unexpected("libdeflate: out of memory");
     std::string out;
     try {
         // The scanlines: each a filter byte (2, Up) and the row minus the row above. Kept from
@@ -126,10 +123,11 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
             std::swap(current, above);
         }
 
-        thread_local std::string compressed;
-        compressed.clear();
-        backend::appendZlib(lines, lineBytes * h, compressed);
-        const std::size_t size = compressed.size();
+        const std::size_t bound = libdeflate_zlib_compress_bound(z, lineBytes * h);
+        std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[bound]);
+        const std::size_t size = libdeflate_zlib_compress(z, lines, lineBytes * h, compressed.get(), bound);
+        if (size == 0) return std::unexpected("libdeflate: the compressed image did not fit its bound");
+
         out.reserve(8 + 25 + size + 12 * (size / maxChunkBytes + 2));
         out.append("\x89PNG\r\n\x1a\n", 8);
         std::size_t chunk = beginChunk(out, "IHDR");
@@ -141,7 +139,7 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
         finishChunk(out, chunk);
         for (std::size_t at = 0; at < size; at += maxChunkBytes) {
             chunk = beginChunk(out, "IDAT");
-            out.append(compressed, at, std::min(maxChunkBytes, size - at));
+            out.append(reinterpret_cast<const char*>(compressed.get()) + at, std::min(maxChunkBytes, size - at));
             finishChunk(out, chunk);
         }
         finishChunk(out, beginChunk(out, "IEND"));

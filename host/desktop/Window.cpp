@@ -83,10 +83,14 @@ private:
             return laid_.has_value();
         }
         if (scene->reloadAfter) timer_.set(scene->reloadAfter->unixTime());
+        // A picture equal to the one on screen is not drawn again; the new layout still takes the
+        // clicks, since its buttons carry the new view's actions.
+        ui::LayoutResult laid = ui::layout(scene->root, scene->size, ui::defaultTextMeasurer(), layoutGrid);
+        const bool same = laid_ && size_ == scene->size && laid.displayList == laid_->displayList;
         size_ = scene->size;
-        laid_ = ui::layout(scene->root, scene->size, ui::defaultTextMeasurer(), layoutGrid);
+        laid_ = std::move(laid);
         pressed_.reset();
-        if (window_) gtk_widget_queue_draw(window_);
+        if (window_ && !same) gtk_widget_queue_draw(window_);
         return true;
     }
 

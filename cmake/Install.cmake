@@ -18,7 +18,7 @@ add_custom_command(
   COMMENT "Writing the manual page and bash completion")
 add_custom_target(orvax_docs ALL DEPENDS ${orvax_doc_dir}/orvax.1 ${orvax_doc_dir}/orvax.bash)
 
-install(TARGETS orvax orvax-companion RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orvax orvax-companion orvax-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${orvax_doc_dir}/orvax.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${orvax_doc_dir}/orvax.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME orvax)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/Bundle.hpp"
+#include "host/desktop/WindowCommandTable.hpp"
 #include "host/desktop/WindowOptions.hpp"
 
 namespace host::desktop {

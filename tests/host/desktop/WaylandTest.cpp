@@ -135,9 +135,13 @@ protected:
         container_ = dir_ / "container";
         fs::create_directories(container_);
         fs::create_directories(dir_ / "config");
-        for (const auto& [from, to] : {std::pair{ORVAX_BINARY, "orvax"}, {ORVAX_COVER_BINARY, "cover"}})
+        // orvax hands `window` over to orvax-window beside it.
+        const fs::path window = fs::path(ORVAX_BINARY).parent_path() / "orvax-window";
+        for (const auto& [from, to] : {std::pair<fs::path, const char*>{ORVAX_BINARY, "orvax"}, {window, "orvax-window"},
+                                       {ORVAX_COVER_BINARY, "cover"}})
             fs::copy_file(from, dir_ / to, fs::copy_options::overwrite_existing);
-        for (const fs::path& p : {dir_.path(), container_, dir_ / "config", dir_ / "orvax", dir_ / "cover"})
+        for (const fs::path& p :
+             {dir_.path(), container_, dir_ / "config", dir_ / "orvax", dir_ / "orvax-window", dir_ / "cover"})
             fs::permissions(p, open);
         runtime_.emplace();
         if (runtime_->path().empty()) FAIL() << "cannot make a runtime folder";

@@ -14,6 +14,7 @@
 
 #include "snapshot/Snapshot.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/Shell.hpp"
 
 namespace orvax {
 namespace {
@@ -28,13 +29,6 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    q += test::replaced(s, "'", "'\\''");
-    q += '\'';
-    return q;
-}
 
 struct Case {
     std::string name;
@@ -55,11 +49,11 @@ struct Result {
 
 Result run(const Case& c, const TempDir& dir) {
     const std::string d = dir.path().string();
-    const std::string args = test::replaced(c.args, "{dir}", quoted(d));
-    const std::string out = quoted(d + "/stdout"), err = quoted(d + "/stderr");
+    const std::string args = test::replaced(c.args, "{dir}", test::shellQuoted(d));
+    const std::string out = test::shellQuoted(d + "/stdout"), err = test::shellQuoted(d + "/stderr");
     const std::string limit = c.limit.empty() ? "" : "prlimit " + c.limit + " -- ";
-    const std::string cmd = "cd " + quoted(d) + " && env -u ORVAX_CONTAINER -u XDG_RUNTIME_DIR " + c.env +
-                            " timeout 10 " + limit + quoted(ORVAX_BINARY) + " " + args + " <" + c.stdinFrom + " " +
+    const std::string cmd = "cd " + test::shellQuoted(d) + " && env -u ORVAX_CONTAINER -u XDG_RUNTIME_DIR " + c.env +
+                            " timeout 10 " + limit + test::shellQuoted(ORVAX_BINARY) + " " + args + " <" + c.stdinFrom + " " +
                             (c.redirect.empty() ? ">" + out : c.redirect) + " 2>" + err;
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readFile(d + "/stdout"), test::readFile(d + "/stderr")};
@@ -81,8 +75,8 @@ TEST(HostileInput, EachClassEndsCleanly) {
          [](const TempDir& t) {
              makeFifo(t);
              // A writer that never writes nor closes, gone after a while in any case.
-             const std::string writer = "sleep 30 > " + quoted((t / "snapshot.json").string());
-             ASSERT_EQ(std::system(("timeout 25 sh -c " + quoted(writer) + " >/dev/null 2>&1 &").c_str()), 0);
+             const std::string writer = "sleep 30 > " + test::shellQuoted((t / "snapshot.json").string());
+             ASSERT_EQ(std::system(("timeout 25 sh -c " + test::shellQuoted(writer) + " >/dev/null 2>&1 &").c_str()), 0);
          },
          "render --container {dir} --output {dir}/w.png", 0, "", ""},
         // Numbers beyond every range still name the member.

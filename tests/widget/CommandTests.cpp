@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "snapshot/Snapshot.hpp"
+#include "tests/support/Shell.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace orvax {
@@ -19,22 +20,21 @@ struct Result {
     std::string out, err;
 };
 
-std::string quoted(const std::string& s) { return "'" + test::replaced(s, "'", "'\\''") + "'"; }
 
 class Command : public ::testing::Test {
 protected:
     // Runs the program with `args` (shell words) in an environment without any container, unless
     // `env` adds one.
     Result orvax(const std::string& args, const std::string& env = "", const std::string& stdinFile = "") const {
-        const std::string cmd = "env -u ORVAX_CONTAINER -u XDG_RUNTIME_DIR " + env + " " + quoted(ORVAX_BINARY) + " " +
-                                args + " <" + (stdinFile.empty() ? std::string("/dev/null") : quoted(stdinFile)) +
-                                " >" + quoted((scratch.path() / "out").string()) + " 2>" +
-                                quoted((scratch.path() / "err").string());
+        const std::string cmd = "env -u ORVAX_CONTAINER -u XDG_RUNTIME_DIR " + env + " " + test::shellQuoted(ORVAX_BINARY) + " " +
+                                args + " <" + (stdinFile.empty() ? std::string("/dev/null") : test::shellQuoted(stdinFile)) +
+                                " >" + test::shellQuoted((scratch.path() / "out").string()) + " 2>" +
+                                test::shellQuoted((scratch.path() / "err").string());
         const int status = std::system(cmd.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(scratch.path() / "out"),
                 readFile(scratch.path() / "err")};
     }
-    std::string path(const char* name) const { return quoted((scratch.path() / name).string()); }
+    std::string path(const char* name) const { return test::shellQuoted((scratch.path() / name).string()); }
 
     TempDir scratch, container;
 };
@@ -107,7 +107,7 @@ TEST_F(Command, SampleValidatesAndDecodesToTheSample) {
 
 TEST_F(Command, TimelineReadsTheContainer) {
     container.write("snapshot.json", encodeSnapshot(recent()).value());
-    const std::string dir = quoted(container.path().string());
+    const std::string dir = test::shellQuoted(container.path().string());
     const struct {
         std::string args, env;
         std::string outHas;
@@ -116,7 +116,7 @@ TEST_F(Command, TimelineReadsTheContainer) {
         {"timeline --json --now 1765307200 --container " + dir, "",
          "  \"date\": \"2025-12-09T19:06:40Z\", \"offline\": false"},
         {"timeline --json --now 1765307200", "ORVAX_CONTAINER=" + dir, "\"chip\": \"Apple M9\", \"cpu\": 0.42"},
-        {"timeline --json --now 2025-12-09T19:06:40Z", "ORVAX_CONTAINER= XDG_RUNTIME_DIR=" + quoted(scratch.path().string()),
+        {"timeline --json --now 2025-12-09T19:06:40Z", "ORVAX_CONTAINER= XDG_RUNTIME_DIR=" + test::shellQuoted(scratch.path().string()),
          "\"offline\": true"},  // $XDG_RUNTIME_DIR/orvax does not exist: the sample
         {"timeline --json --now 1765307200 --container " + dir, "",
          "\"snapshot\": {\"timestamp\": \"2025-12-09T19:05:00Z\""},
@@ -127,7 +127,7 @@ TEST_F(Command, TimelineReadsTheContainer) {
         {"timeline --now 1765307200 --container " + dir, "", "reload after: 2025-12-09T19:07:40Z\n"},
         {"timeline --now 1765307200", "", "offline:      yes\n"},  // no container at all
         {"timeline --preview --json --container " + dir, "", "\"offline\": false"},
-        {"timeline --now 1765307200 --snapshot " + quoted((container / "snapshot.json").string()), "", "offline:      no\n"},
+        {"timeline --now 1765307200 --snapshot " + test::shellQuoted((container / "snapshot.json").string()), "", "offline:      no\n"},
     };
     for (const auto& c : cases) {
         const Result r = orvax(c.args, c.env);

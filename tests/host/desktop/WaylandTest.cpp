@@ -16,6 +16,7 @@
 #include "tests/host/desktop/Processes.hpp"
 #include "tests/host/desktop/VirtualInput.hpp"
 #include "tests/support/Golden.hpp"
+#include "tests/support/Shell.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace orvax {
@@ -35,23 +36,6 @@ std::string document(double cpu) {
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     s.cpu = cpu;
     return encodeSnapshot(s).value();
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// What a shell command prints on stdout.
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (const std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 struct Rect {
@@ -206,7 +190,7 @@ protected:
     }
 
     std::string swaymsg(const std::string& args) const {
-        return output("SWAYSOCK=" + quoted(swaySocket_.string()) + " timeout 10 swaymsg " + args + " 2>/dev/null");
+        return test::commandOutput("SWAYSOCK=" + test::shellQuoted(swaySocket_.string()) + " timeout 10 swaymsg " + args + " 2>/dev/null");
     }
 
     // Replaces the snapshot by rename, as the companion does.
@@ -352,8 +336,8 @@ TEST_F(Wayland, AnOrdinaryWindowCoversTheWidget) {
 
 TEST_F(Wayland, TheCloseBoxEndsItOtherClicksDoNotAndNoneTakesTheKeyboard) {
     publish(document(0.5));
-    const std::string tree = output(std::string(ORVAX_BINARY) + " tree --window --family medium --container " +
-                                    quoted(container_.string()) + " 2>/dev/null");
+    const std::string tree = test::commandOutput(std::string(ORVAX_BINARY) + " tree --window --family medium --container " +
+                                    test::shellQuoted(container_.string()) + " 2>/dev/null");
     static const std::regex line(R"(Button \(([-0-9.e]+), ([-0-9.e]+)\) ([0-9.e]+)x([0-9.e]+) action="close\")");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(tree, m, line)) << tree;

@@ -10,6 +10,7 @@
 #include "snapshot/Snapshot.hpp"
 #include "tests/host/desktop/Processes.hpp"
 #include "tests/support/Golden.hpp"
+#include "tests/support/Shell.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace orvax {
@@ -28,17 +29,6 @@ std::string document(double cpu, std::vector<std::string> drives = {}) {
     if (!drives.empty()) s.sleepBlockers.clear();
     s.drives = std::move(drives);
     return encodeSnapshot(s).value();
-}
-
-// What a program prints on stdout.
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (const std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 struct Button {
@@ -99,7 +89,7 @@ protected:
 
     // The buttons `orvax tree --window` lays out for the same container.
     std::vector<Button> windowButtons(const std::string& family) const {
-        return buttons(output(std::string(ORVAX_BINARY) + " tree --window --family " + family + " --container '" +
+        return buttons(test::commandOutput(std::string(ORVAX_BINARY) + " tree --window --family " + family + " --container '" +
                               container_.string() + "' 2>/dev/null"));
     }
 

@@ -100,7 +100,14 @@ std::expected<ui::DisplayList, DrawFailure> sceneDisplayList(const Scene& scene,
     return std::move(*list);
 }
 
-std::expected<std::string, DrawFailure> drawDisplayList(const ui::DisplayList& list, const Request& r) {
+std::expected<std::string, DrawFailure> drawDisplayList(const ui::DisplayList& list, const Request& r, ui::Canvas* canvas) {
+    if (canvas && imageFormat(r) == ui::ImageFormat::png) {
+        if (const auto drawn = canvas->update(list, renderOptions(r)); !drawn)
+            return std::unexpected(DrawFailure{exitFailure, drawn.error()});
+        auto bytes = ui::encodePNG(canvas->raster());
+        if (!bytes) return std::unexpected(DrawFailure{exitFailure, bytes.error()});
+        return std::move(*bytes);
+    }
     auto bytes = ui::encode(list, imageFormat(r), renderOptions(r));
     if (!bytes) return std::unexpected(DrawFailure{exitFailure, bytes.error()});
     return std::move(*bytes);

@@ -7,6 +7,10 @@
 #include "host/Bundle.hpp"
 #include "ui/DisplayList.hpp"
 
+namespace ui {
+class Canvas;
+}
+
 namespace host {
 
 // Why a request cannot be drawn, with the exit code a command gives for it.
@@ -48,6 +52,8 @@ std::expected<std::string, DrawFailure> drawScene(const Scene& scene, const Requ
 // The same in two steps: the scene's display list for the request, then its picture. A host that
 // keeps the last list skips drawing an equal one.
 std::expected<ui::DisplayList, DrawFailure> sceneDisplayList(const Scene& scene, const Request& request);
-std::expected<std::string, DrawFailure> drawDisplayList(const ui::DisplayList& list, const Request& request);
+// With a canvas kept from the host's last drawing, a raster picture redraws only what changed.
+std::expected<std::string, DrawFailure> drawDisplayList(const ui::DisplayList& list, const Request& request,
+                                                        ui::Canvas* canvas = nullptr);
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Drawing.hpp"
+#include "ui/Render.hpp"
 
 namespace host {
 
@@ -42,6 +43,7 @@ private:
     std::ostream* out_ = nullptr;
     std::map<WidgetFamily, std::string> written_;
     std::map<WidgetFamily, std::optional<ui::DisplayList>> drawn_;  // the list behind each written file
+    std::map<WidgetFamily, ui::Canvas> canvases_;                   // the pixels of the last PNG drawn
     int unchanged_ = 0;
 };
 

@@ -47,7 +47,7 @@ std::optional<foundation::Date> Watcher::refresh() {
         // The same list draws the same picture: no raster, no encoding.
         auto& drawn = drawn_[family];
         if (drawn && *drawn == *list) continue;
-        const auto bytes = drawDisplayList(*list, request_);
+        const auto bytes = drawDisplayList(*list, request_, &canvases_[family]);
         if (!bytes) {
             log_ << bundle_.programName << " watch: " << bytes.error().message << '\n';
             continue;

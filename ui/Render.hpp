@@ -2,6 +2,7 @@
 // Drawing display lists with Cairo: into a caller's context, raster (PNG) and vector (SVG, PDF).
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 // Cairo's context, declared as cairo.h does, so callers need not include Cairo.
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -39,9 +41,59 @@ const TextMeasurer& defaultTextMeasurer();
 // Draws `list` into `cr`, which the caller owns: cr's state is saved and restored, and its current
 // user space (times options.scale; pass 1 when cr already maps points to its device) is the
 // list's point space. Blurred shadows and angular gradients are computed at cr's device
-// resolution (at least 2 pixels per point on vector surfaces). Fails when cr is or ends up in an
-// error state.
+// resolution (at least 2 pixels per point on vector surfaces). Items wholly outside cr's clip
+// are skipped. Fails when cr is or ends up in an error state.
 RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOptions& options);
+
+// A rectangle of whole pixels: [x, x + width) × [y, y + height).
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// Brings pixels that hold `previous`, drawn by draw() into the same surface with the same options
+// and user space over transparent pixels, to `list`, drawing only where the two can differ: the
+// pixels of the items that one list has and the other lacks, in paint order. Returns those
+// pixels' rectangles in the surface (none when the lists draw alike), for a host to show only
+// them. A context whose pixels do not line up with the lists' (rotated, scaled otherwise, off the
+// pixel grid, vector) or lists of different sizes get the whole canvas cleared and drawn.
+RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& previous, const DisplayList& list,
+                                                const RenderOptions& options);
+
+// The same rectangles without drawing: where a canvas of the lists' size at options.scale (origin
+// at its top-left pixel) changes from `previous` to `list`. A host that draws into a surface it
+// does not keep (a window's) repaints only these.
+RenderResult<std::vector<PixelBox>> changes(const DisplayList& previous, const DisplayList& list,
+                                            const RenderOptions& options);
+
+// The pixels of one picture drawn again and again, as a window or `watch` keeps them: each
+// update draws only what changed since the last list.
+class Canvas {
+public:
+    Canvas() = default;
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Brings the pixels to `list` at options.scale (a transparent canvas of the list's size
+    // rounded up to whole pixels). Returns the rectangles that changed: all of the canvas when
+    // its size or options changed, none when the list draws as the last one did. A list that
+    // cannot be drawn is refused before any pixel changes; after a failure while drawing, the
+    // next update draws everything.
+    RenderResult<std::vector<PixelBox>> update(const DisplayList& list, const RenderOptions& options);
+    // Premultiplied ARGB32, as drawn by the last update; empty before the first.
+    const Raster& raster() const { return raster_; }
+    // A Cairo image surface over raster()'s memory (null before the first update), to paint from.
+    cairo_surface_t* surface() const { return surface_; }
+
+private:
+    void release();
+
+    Raster raster_;
+    cairo_surface_t* surface_ = nullptr;
+    std::optional<DisplayList> last_;
+    RenderOptions options_;
+};
 
 // The list at options.scale on a transparent canvas of its size rounded up to whole pixels.
 RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options);

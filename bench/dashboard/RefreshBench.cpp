@@ -5,7 +5,8 @@
 // frame. Quote ratios between rows of one run.
 //
 //   BM_Refresh/<family>/png, /frame        the document alternates between two records that
-//                                          differ in every live value, as the companion's do
+//                                          differ in every live value, as the companion's do;
+//                                          `redrawn` is the share of pixels drawn again
 //   BM_Refresh/<family>/png/unchanged, ... the same record every time: the host compares display
 //                                          lists and draws nothing
 //   BM_CairoWriteToPng/<family>            cairo_surface_write_to_png of the frame
@@ -171,25 +172,31 @@ private:
 
 enum class Output { png, frame };
 
-// Refreshes as a host does: a display list equal to the last one is not drawn again.
+// Refreshes as a host does: a display list equal to the last one is not drawn again, and a kept
+// canvas redraws only the pixels of what changed (the window shows it; `watch` encodes it).
 void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily family, Output output, double scale) {
-    Surface surface(host::displaySize(family), scale);
+    ui::Canvas canvas;
     std::optional<ui::DisplayList> last;
     std::size_t n = 0, drawn = 0;
+    double redrawn = 0;
     for (auto _ : state) {
         ui::DisplayList list = displayList(docs.platform(n++), family, scale);
         if (last && list == *last) continue;
         ++drawn;
+        const std::vector<ui::PixelBox> changed = canvas.update(list, options(scale)).value();
+        for (const ui::PixelBox& b : changed)
+            redrawn += static_cast<double>(b.width) * b.height / (static_cast<double>(canvas.raster().width) * canvas.raster().height);
         if (output == Output::png) {
-            const std::string png = ui::encodePNG(ui::rasterize(list, options(scale)).value()).value();
+            const std::string png = ui::encodePNG(canvas.raster()).value();
             benchmark::DoNotOptimize(png.data());
         } else {
-            surface.draw(list, scale);
-            benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.surface()));
+            benchmark::DoNotOptimize(canvas.raster().data.data());
         }
         last = std::move(list);
     }
     state.counters["drawn"] = benchmark::Counter(static_cast<double>(drawn) / static_cast<double>(n));
+    // The share of the canvas's pixels drawn again, per refresh that drew.
+    state.counters["redrawn"] = benchmark::Counter(drawn ? redrawn / static_cast<double>(drawn) : 0);
 }
 
 cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }

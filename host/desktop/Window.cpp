@@ -87,11 +87,30 @@ private:
         // clicks, since its buttons carry the new view's actions.
         ui::LayoutResult laid = ui::layout(scene->root, scene->size, ui::defaultTextMeasurer(), layoutGrid);
         const bool same = laid_ && size_ == scene->size && laid.displayList == laid_->displayList;
+        if (window_ && !same) queueChanges(laid);
         size_ = scene->size;
         laid_ = std::move(laid);
         pressed_.reset();
-        if (window_ && !same) gtk_widget_queue_draw(window_);
         return true;
+    }
+
+    // Asks GTK to repaint only the pixels where `next` differs from what is on screen.
+    void queueChanges(const ui::LayoutResult& next) {
+        const int factor = gtk_widget_get_scale_factor(window_);
+        const ui::RenderOptions options{.scale = setup_.options.scale * factor,
+                                        .extendedRange = setup_.request.extendedRange,
+                                        .cornerRadius = cornerRadius};
+        const auto changed = laid_ ? ui::changes(laid_->displayList, next.displayList, options)
+                                   : ui::RenderResult<std::vector<ui::PixelBox>>();
+        if (!laid_ || !changed) {
+            gtk_widget_queue_draw(window_);
+            return;
+        }
+        for (const ui::PixelBox& b : *changed) {
+            const int x0 = b.x / factor, y0 = b.y / factor;
+            const int x1 = (b.x + b.width + factor - 1) / factor, y1 = (b.y + b.height + factor - 1) / factor;
+            gtk_widget_queue_draw_area(window_, x0, y0, x1 - x0, y1 - y0);
+        }
     }
 
     int width() const { return static_cast<int>(std::ceil(size_.width * setup_.options.scale - 1e-6)); }

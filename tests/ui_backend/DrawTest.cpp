@@ -3,8 +3,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/ui_backend/RasterHelpers.hpp"
 
@@ -137,6 +139,88 @@ TEST(DrawIntoContext, FailuresAreReportedAndDoNotBreakTheCallersContext) {
     EXPECT_FALSE(ui::draw(cr, {{0, 5}, {}}, options).has_value());
     EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
     EXPECT_TRUE(ui::draw(cr, scene(), {.scale = 0.25}).has_value());
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+// The largest difference of any channel, and whether every pixel that differs by more than
+// `tolerance` lies inside one of `boxes`.
+struct Comparison {
+    int largest = 0;
+    bool withinBoxes = true;
+};
+Comparison compare(const ui::Raster& a, const ui::Raster& b, const std::vector<ui::PixelBox>& boxes, int tolerance) {
+    Comparison c;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const Rgba p = pixel(a, x, y), q = pixel(b, x, y);
+            const int d = std::max({std::abs(p.a - q.a), std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            c.largest = std::max(c.largest, d);
+            if (d > tolerance && std::ranges::none_of(boxes, [&](const ui::PixelBox& r) {
+                    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                }))
+                c.withinBoxes = false;
+        }
+    return c;
+}
+
+TEST(KeptCanvas, RedrawsOnlyWhatChangedAndEndsWithTheFreshPicture) {
+    const DisplayList first = scene();
+    // The same picture with its text changed, its shadowed item moved, then an item gone, then two
+    // overlapping items in the other order: each differs from the one before.
+    DisplayList moved = first;
+    std::get<ui::FillItem>(moved.items[0].content).path = rectPath({{12, 10}, {20, 12}});
+    const ui::TextStyle style = std::get<ui::TextItem>(first.items[2].content).style;
+    const auto m = ui::defaultTextMeasurer().measure("CPU 57%", style, std::nullopt, std::nullopt);
+    std::get<ui::TextItem>(moved.items[2].content).lines = m.lines;
+    DisplayList fewer = moved;
+    fewer.items.erase(fewer.items.begin() + 1);
+    DisplayList overlapping = first;
+    overlapping.items.push_back(fill(rectPath({{16, 8}, {20, 20}}), Color::sRGB(0.1, 0.6, 0.9)));
+    DisplayList swapped = overlapping;
+    std::swap(swapped.items[0], swapped.items[3]);
+
+    ui::Canvas canvas;
+    const auto all = canvas.update(first, options);
+    ASSERT_TRUE(all.has_value()) << all.error();
+    ASSERT_EQ(*all, (std::vector<ui::PixelBox>{{0, 0, 120, 72}}));
+    ui::Raster shown = canvas.raster();
+    for (const DisplayList* next : std::initializer_list<const DisplayList*>{&moved, &fewer, &overlapping, &swapped, &first}) {
+        const auto changed = canvas.update(*next, options);
+        ASSERT_TRUE(changed.has_value()) << changed.error();
+        ASSERT_FALSE(changed->empty());
+        std::size_t area = 0;
+        for (const auto& b : *changed) area += static_cast<std::size_t>(b.width * b.height);
+        EXPECT_LT(area, std::size_t{120 * 72});
+        const ui::Raster fresh = ui::rasterize(*next, options).value();
+        // What the canvas holds is the picture drawn afresh ...
+        EXPECT_LE(compare(canvas.raster(), fresh, {}, 0).largest, 2);
+        // ... and a host showing only the changed rectangles over what it showed shows it too.
+        EXPECT_TRUE(compare(shown, fresh, *changed, 2).withinBoxes);
+        shown = canvas.raster();
+    }
+    // The same list again changes nothing; another scale starts over.
+    EXPECT_TRUE(canvas.update(first, options).value().empty());
+    EXPECT_EQ(canvas.update(first, {.scale = 1, .cornerRadius = 9}).value(), (std::vector<ui::PixelBox>{{0, 0, 60, 36}}));
+    // A list that cannot be drawn is refused before any pixel changes.
+    ASSERT_EQ(canvas.update(first, options).value().size(), 1u);
+    EXPECT_FALSE(canvas.update({{0, 5}, {}}, options).has_value());
+    EXPECT_TRUE(canvas.update(first, options).value().empty());
+}
+
+TEST(KeptCanvas, ContextsOffThePixelGridAreDrawnWhole) {
+    DisplayList changed = scene();
+    changed.items.pop_back();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 10.5, 3);
+    ASSERT_TRUE(ui::draw(cr, scene(), options).has_value());
+    const auto boxes = ui::drawChanges(cr, scene(), changed, options);
+    ASSERT_TRUE(boxes.has_value()) << boxes.error();
+    ASSERT_EQ(boxes->size(), 1u);
+    // The whole canvas, wherever it lies among the surface's pixels.
+    EXPECT_LE((*boxes)[0].x, 11);
+    EXPECT_GE((*boxes)[0].x + (*boxes)[0].width, 130);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

@@ -79,7 +79,14 @@ std::vector<bool> CanvasCache::beginFrame(const std::vector<std::uint64_t>& item
     for (std::size_t i = 0; i < items.size(); ++i) seen[i] = items_.contains(items[i]);
     items_.clear();
     items_.insert(items.begin(), items.end());
+    asked_.swap(askedNow_);
+    askedNow_.clear();
     return seen;
+}
+
+bool CanvasCache::recurring(std::uint64_t key) {
+    askedNow_.insert(key);
+    return asked_.contains(key);
 }
 
 std::size_t CanvasCache::endFrame() {
@@ -135,6 +142,8 @@ void CanvasCache::clear() {
     }
     shadowOwner_.clear();
     items_.clear();
+    asked_.clear();
+    askedNow_.clear();
     bytes_ = 0;
 }
 

@@ -65,6 +65,10 @@ public:
     // names the item it belongs to: it is kept as long as that item is drawn.
     const CachedImage& store(Kind kind, std::uint64_t key, CachedImage image, std::uint64_t item = 0);
 
+    // Whether the last drawing also asked for a run of this key without an image of it: a run
+    // that comes back is worth an image, one that changes from drawing to drawing is not.
+    bool recurring(std::uint64_t key);
+
     std::size_t bytes() const { return bytes_; }
     void clear();
 
@@ -73,6 +77,7 @@ private:
 
     std::uint64_t frame_ = 0;
     std::unordered_set<std::uint64_t> items_;  // the item hashes of the current drawing
+    std::unordered_set<std::uint64_t> asked_, askedNow_;  // runs asked for without an image: last drawing, this one
     std::unordered_map<std::uint64_t, CachedImage> runs_, shadows_, angulars_;
     std::unordered_map<std::uint64_t, std::uint64_t> shadowOwner_;  // shadow key → item hash
     std::size_t bytes_ = 0;

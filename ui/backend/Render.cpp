@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -181,6 +182,27 @@ public:
         return status();
     }
 
+    // From now on only items whose pixels meet `damage` (canvas pixels, kept by the caller) are
+    // drawn; cr is expected to be clipped to it.
+    void limitTo(const cairo_region_t* damage) { damage_ = damage; }
+
+    // The canvas's pixels, [0, width) × [0, height).
+    const PixelRect& canvas() const { return canvas_; }
+
+    // Every canvas pixel the item may touch, shadows included; nothing when it draws nothing. cr's
+    // current user space must be the list's.
+    std::optional<PixelRect> reach(const DisplayItem& item) {
+        const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
+        if (!(opacity > 0) || !validTransform(item.transform)) return std::nullopt;
+        cairo_save(cr_);
+        const cairo_matrix_t m = toCairo(item.transform);
+        cairo_transform(cr_, &m);
+        const auto box = bounds(item);
+        cairo_restore(cr_);
+        if (!box) return std::nullopt;
+        return ink(item, *box);
+    }
+
 private:
     cairo_status_t status() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_; }
 
@@ -209,6 +231,11 @@ private:
     void clipToOutline(cairo_t* cr) const {
         addOutline(cr);
         cairo_clip(cr);
+    }
+
+    bool meets(const PixelRect& r) const {
+        const cairo_rectangle_int_t box{r.x0, r.y0, r.width(), r.height()};
+        return cairo_region_contains_rectangle(damage_, &box) != CAIRO_REGION_OVERLAP_OUT;
     }
 
     bool needsClip(const PixelRect& ink) const {
@@ -249,7 +276,12 @@ private:
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(cr_, &m);
         if (auto box = bounds(item)) {
-            if (needsClip(ink(item, *box))) {
+            const PixelRect reach = ink(item, *box);
+            if (damage_ && !meets(reach)) {
+                cairo_restore(cr_);
+                return true;
+            }
+            if (needsClip(reach)) {
                 cairo_set_matrix(cr_, &root_);
                 clipToOutline(cr_);
                 cairo_transform(cr_, &m);
@@ -268,6 +300,20 @@ private:
         std::uint64_t key = 0x51ed270b27a1f3c5ull ^ (end - begin);
         for (std::size_t i = begin; i < end; ++i) key = (std::rotl(key, 23) ^ hashes[i]) * 0x9e3779b97f4a7c15ull;
         const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, key);
+        if (damage_) {
+            // Only what meets the damage is drawn; a run without an image is drawn item by item
+            // unless it came back from the last drawing, which makes it worth keeping.
+            if (image) {
+                if (image->surface && meets(image->area)) composite(*image);
+                return;
+            }
+            const bool keep = reuse_.canvas->recurring(key);
+            if (!meets(runArea(list, begin, end))) return;
+            if (!keep) {
+                for (std::size_t i = begin; i < end && drawItem(list.items[i], hashes[i]); ++i) {}
+                return;
+            }
+        }
         if (!image) image = makeRun(list, hashes, begin, end, key);
         if (!image) {
             for (std::size_t i = begin; i < end && drawItem(list.items[i], hashes[i]); ++i) {}
@@ -276,9 +322,8 @@ private:
         composite(*image);
     }
 
-    // An image of items [begin, end) over the pixels they touch, or null when it cannot be kept.
-    const CachedImage* makeRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin,
-                               std::size_t end, std::uint64_t key) {
+    // The canvas pixels items [begin, end) may touch.
+    PixelRect runArea(const DisplayList& list, std::size_t begin, std::size_t end) {
         PixelRect area;
         for (std::size_t i = begin; i < end; ++i) {
             const DisplayItem& item = list.items[i];
@@ -289,7 +334,13 @@ private:
             if (const auto box = bounds(item)) area = area.unite(ink(item, *box));
             cairo_restore(cr_);
         }
-        area = area.intersect(canvas_);
+        return area.intersect(canvas_);
+    }
+
+    // An image of items [begin, end) over the pixels they touch, or null when it cannot be kept.
+    const CachedImage* makeRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin,
+                               std::size_t end, std::uint64_t key) {
+        const PixelRect area = runArea(list, begin, end);
         if (area.empty()) return &reuse_.canvas->store(CanvasCache::Kind::run, key, {});
         const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
                                   static_cast<std::size_t>(area.height());
@@ -609,6 +660,7 @@ private:
     Size size_;
     double radius_ = 0;           // of the rounded outline; 0: no clip
     PixelRect unclipped_[2];      // where the outline cuts nothing
+    const cairo_region_t* damage_ = nullptr;  // null: draw everything
 };
 
 bool validCanvas(const Size& s) {
@@ -648,10 +700,10 @@ double deviceResolution(cairo_t* cr) {
     return std::min(k, maxPixelScale);
 }
 
-// Drawings whose pixels line up with those of earlier drawings of the same canvas: a surface of
-// pixels (an image, or a window's X11 surface) whose pixels are list points times `resolution`,
-// shifted by whole pixels. Their key.
-std::optional<std::uint64_t> canvasKey(cairo_t* cr, double resolution, Size size, const RenderOptions& options) {
+// Where the list's origin falls among the surface's pixels, for a context whose pixels line up
+// with the list's (a surface of pixels, an image or a window's X11 surface, whose pixels are
+// list points times `resolution`, shifted by whole pixels); nothing for any other.
+std::optional<std::pair<int, int>> pixelOrigin(cairo_t* cr, double resolution) {
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (isVector(target)) return std::nullopt;
     cairo_matrix_t m;
@@ -660,14 +712,56 @@ std::optional<std::uint64_t> canvasKey(cairo_t* cr, double resolution, Size size
     cairo_surface_get_device_scale(target, &sx, &sy);
     cairo_surface_get_device_offset(target, &ox, &oy);
     const double kx = m.xx * sx, ky = m.yy * sy, tx = m.x0 * sx + ox, ty = m.y0 * sy + oy;
-    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6 && std::abs(v) < 1e9; };
     if (m.xy != 0 || m.yx != 0 || std::abs(kx - resolution) > 1e-9 || std::abs(ky - resolution) > 1e-9 || !whole(tx) ||
         !whole(ty))
         return std::nullopt;
+    return std::pair{static_cast<int>(std::lround(tx)), static_cast<int>(std::lround(ty))};
+}
+
+// Drawings whose pixels line up with those of earlier drawings of the same canvas: their key.
+std::optional<std::uint64_t> canvasKey(cairo_t* cr, double resolution, Size size, const RenderOptions& options) {
+    if (!pixelOrigin(cr, resolution)) return std::nullopt;
     std::uint64_t key = 0x6a09e667f3bcc909ull;
     for (double v : {resolution, size.width, size.height, options.extendedRange ? 1.0 : 0.0, options.cornerRadius})
         key = (std::rotl(key, 21) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
     return key;
+}
+
+// Marks the items of a longest common subsequence of two lists: equal items in the same order.
+// Where no other item reaches a pixel, both lists paint it alike. Past a few thousand differing
+// items in the middle, nothing there is called common, which only costs drawing.
+void commonItems(const DisplayList& a, const DisplayList& b, std::vector<bool>& inA, std::vector<bool>& inB) {
+    const std::size_t n = a.items.size(), m = b.items.size();
+    inA.assign(n, false);
+    inB.assign(m, false);
+    std::vector<std::uint64_t> ha(n), hb(m);
+    for (std::size_t i = 0; i < n; ++i) ha[i] = hashValue(a.items[i]);
+    for (std::size_t j = 0; j < m; ++j) hb[j] = hashValue(b.items[j]);
+    auto same = [&](std::size_t i, std::size_t j) { return ha[i] == hb[j] && a.items[i] == b.items[j]; };
+    std::size_t lo = 0;
+    while (lo < n && lo < m && same(lo, lo)) inA[lo] = inB[lo] = true, ++lo;
+    std::size_t endA = n, endB = m;
+    while (endA > lo && endB > lo && same(endA - 1, endB - 1)) --endA, --endB, inA[endA] = inB[endB] = true;
+    const std::size_t rows = endA - lo, cols = endB - lo;
+    if (rows == 0 || cols == 0 || rows * cols > (std::size_t{1} << 22)) return;
+    // length[i][j]: the longest common subsequence of a[lo + i..endA) and b[lo + j..endB).
+    const std::size_t width = cols + 1;
+    std::vector<std::uint32_t> length((rows + 1) * width, 0);
+    for (std::size_t i = rows; i-- > 0;)
+        for (std::size_t j = cols; j-- > 0;)
+            length[i * width + j] = ha[lo + i] == hb[lo + j] ? length[(i + 1) * width + j + 1] + 1
+                                                           : std::max(length[(i + 1) * width + j], length[i * width + j + 1]);
+    for (std::size_t i = 0, j = 0; i < rows && j < cols;) {
+        if (same(lo + i, lo + j) && length[i * width + j] == length[(i + 1) * width + j + 1] + 1) {
+            inA[lo + i] = inB[lo + j] = true;
+            ++i, ++j;
+        } else if (length[(i + 1) * width + j] >= length[i * width + j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
 }
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -714,38 +808,115 @@ std::string renumberSvgIds(const std::string& svg) {
 
 const TextMeasurer& defaultTextMeasurer() { return backend::textEngine(); }
 
-RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOptions& options) {
-    if (!cr) return std::unexpected("no cairo context to draw into");
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(cairo_status(cr)));
-    if (!validCanvas(list.size)) return std::unexpected(canvasError(list.size));
+namespace {
+
+// Why `list` cannot be drawn into cr with these options, or nothing.
+std::optional<std::string> drawProblem(cairo_t* cr, const DisplayList& list, const RenderOptions& options) {
+    if (!cr) return "no cairo context to draw into";
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return cairoError(cairo_status(cr));
+    if (!validCanvas(list.size)) return canvasError(list.size);
     const double scale = options.scale;
     // Checked here: a bad scale would put the caller's context into an error state for good.
     if (!(scale > 0) || !std::isfinite(scale) || scale > coordinateLimit)
-        return std::unexpected(foundation::format("the scale %g is not a positive finite number", scale));
+        return foundation::format("the scale %g is not a positive finite number", scale);
     // Text without any of our fonts would come out as boxes: a wrong picture, not a fallback.
     const auto isText = [](const DisplayItem& i) { return std::holds_alternative<TextItem>(i.content); };
+    if (std::ranges::any_of(list.items, isText) && backend::textEngine().fontFiles().empty())
+        return foundation::format(
+            "no font to draw text with: neither %s nor %s was found (install fonts-jetbrains-mono and "
+            "fonts-dejavu-core, or set ORVAX_FONT_DIR)",
+            std::string(backend::primaryFamily).c_str(), std::string(backend::fallbackFamily).c_str());
+    return std::nullopt;
+}
+
+// The caller's state comes back however drawing ends.
+struct SavedState {
+    cairo_t* cr;
+    explicit SavedState(cairo_t* c) : cr(c) { cairo_save(cr); }
+    ~SavedState() { cairo_restore(cr); }
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+};
+
+struct Region {
+    cairo_region_t* region = cairo_region_create();
+    Region() = default;
+    ~Region() { cairo_region_destroy(region); }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    void add(const PixelRect& r) {
+        const cairo_rectangle_int_t box{r.x0, r.y0, r.width(), r.height()};
+        if (!r.empty()) cairo_region_union_rectangle(region, &box);
+    }
+};
+
+// Damage is kept on a grid of this many pixels: fewer, larger rectangles clip and composite
+// faster than many slivers around each glyph.
+constexpr int damageGrid = 8;
+
+PixelRect onGrid(const PixelRect& r) {
+    auto down = [](int v) { return (v >= 0 ? v : v - (damageGrid - 1)) / damageGrid * damageGrid; };
+    auto up = [&](int v) { return down(v + damageGrid - 1); };
+    return {down(r.x0), down(r.y0), up(r.x1), up(r.y1)};
+}
+
+// Adds the canvas pixels where `previous` and `list`, of one size, can differ: those of the
+// items outside their longest common subsequence.
+void addDifferences(Painter& painter, const DisplayList& previous, const DisplayList& list, Region& damage) {
+    std::vector<bool> inPrevious, inList;
+    commonItems(previous, list, inPrevious, inList);
+    // A pixel's margin beyond the reach: antialiasing may spill that far.
+    auto add = [&](const std::optional<PixelRect>& r) {
+        if (r) damage.add(onGrid(r->expanded(1)).intersect(painter.canvas()));
+    };
+    for (std::size_t i = 0; i < previous.items.size(); ++i)
+        if (!inPrevious[i]) add(painter.reach(previous.items[i]));
+    for (std::size_t i = 0; i < list.items.size(); ++i)
+        if (!inList[i]) add(painter.reach(list.items[i]));
+}
+
+// The canvas pixels cr's clip lets through, when that is less than the whole canvas and the
+// context lines up with the canvas's pixels.
+bool clipOfCanvas(cairo_t* cr, double resolution, const PixelRect& canvas, Region& visible) {
+    if (!pixelOrigin(cr, resolution)) return false;
+    cairo_save(cr);
+    cairo_scale(cr, 1 / resolution, 1 / resolution);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool limited = false;
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clip->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clip->rectangles[i];
+            auto px = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+            visible.add(PixelRect{px(std::floor(r.x)), px(std::floor(r.y)), px(std::ceil(r.x + r.width)),
+                                  px(std::ceil(r.y + r.height))}
+                            .intersect(canvas));
+        }
+        const cairo_rectangle_int_t whole{canvas.x0, canvas.y0, canvas.width(), canvas.height()};
+        limited = cairo_region_contains_rectangle(visible.region, &whole) != CAIRO_REGION_OVERLAP_IN;
+    }
+    cairo_rectangle_list_destroy(clip);
+    return limited;
+}
+
+}  // namespace
+
+RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOptions& options) {
     try {
-        if (std::ranges::any_of(list.items, isText) && backend::textEngine().fontFiles().empty())
-            return std::unexpected(foundation::format(
-                "no font to draw text with: neither %s nor %s was found (install fonts-jetbrains-mono and "
-                "fonts-dejavu-core, or set ORVAX_FONT_DIR)",
-                std::string(backend::primaryFamily).c_str(), std::string(backend::fallbackFamily).c_str()));
-        // The caller's state comes back however drawing ends.
-        struct Saved {
-            cairo_t* cr;
-            explicit Saved(cairo_t* c) : cr(c) { cairo_save(cr); }
-            ~Saved() { cairo_restore(cr); }
-        } saved(cr);
-        if (scale != 1) cairo_scale(cr, scale, scale);
+        if (auto problem = drawProblem(cr, list, options)) return std::unexpected(std::move(*problem));
+        const SavedState saved(cr);
+        if (options.scale != 1) cairo_scale(cr, options.scale, options.scale);
         const double resolution = deviceResolution(cr);
         const auto key = canvasKey(cr, resolution, list.size, options);
         const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
         backend::LayerCache::Lease lease =
             key ? backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)))
                 : backend::LayerCache::Lease();
-        const Reuse reuse{lease.get(), lease ? &lease : nullptr};
-        const cairo_status_t status =
-            Painter(cr, resolution, list.size, options.extendedRange, reuse).draw(list, options.cornerRadius);
+        Painter painter(cr, resolution, list.size, options.extendedRange, {lease.get(), lease ? &lease : nullptr});
+        // A window repaints only what changed: what its clip hides is not drawn at all.
+        Region visible;
+        if (clipOfCanvas(cr, resolution, painter.canvas(), visible)) painter.limitTo(visible.region);
+        const cairo_status_t status = painter.draw(list, options.cornerRadius);
         if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
     } catch (const std::bad_alloc&) {  // a mask, an angular image, the text engine's caches
         return std::unexpected("out of memory");
@@ -753,7 +924,10 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
     return {};
 }
 
-RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options) {
+namespace {
+
+// The pixel size of the list at options.scale, or why it has none.
+RenderResult<std::pair<int, int>> rasterSize(const DisplayList& list, const RenderOptions& options) {
     const double scale = options.scale;
     if (!validCanvas(list.size)) return std::unexpected(canvasError(list.size));
     if (!(scale > 0) || !std::isfinite(scale))
@@ -764,19 +938,185 @@ RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& opt
     if (w > maxRasterSide || h > maxRasterSide)
         return std::unexpected(foundation::format("a %.0fx%.0f pixel image: larger than the %d pixels a side cairo can hold",
                                                   w, h, maxRasterSide));
+    return std::pair{static_cast<int>(w), static_cast<int>(h)};
+}
+
+// A zeroed (transparent) raster of that size.
+RenderResult<Raster> blankRaster(std::pair<int, int> size) {
     Raster out;
-    out.width = static_cast<int>(w);
-    out.height = static_cast<int>(h);
+    out.width = size.first;
+    out.height = size.second;
     out.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, out.width);
     if (out.stride <= 0) return std::unexpected(cairoError(CAIRO_STATUS_INVALID_STRIDE));
-    // Cairo draws straight into the raster's own zeroed (transparent) memory: no copy afterwards.
     try {
         out.data.assign(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height), 0);
     } catch (const std::bad_alloc&) {
         return std::unexpected(foundation::format("a %dx%d pixel image: out of memory", out.width, out.height));
     }
+    return out;
+}
+
+}  // namespace
+
+RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& previous, const DisplayList& list,
+                                                const RenderOptions& options) {
+    std::vector<PixelBox> changed;
+    try {
+        if (auto problem = drawProblem(cr, list, options)) return std::unexpected(std::move(*problem));
+        const SavedState saved(cr);
+        if (options.scale != 1) cairo_scale(cr, options.scale, options.scale);
+        const double resolution = deviceResolution(cr);
+        const auto origin = pixelOrigin(cr, resolution);
+        const auto key = canvasKey(cr, resolution, list.size, options);
+        const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
+        backend::LayerCache::Lease lease =
+            key ? backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)))
+                : backend::LayerCache::Lease();
+        Painter painter(cr, resolution, list.size, options.extendedRange, {lease.get(), lease ? &lease : nullptr});
+        const PixelRect canvas = painter.canvas();
+
+        Region damage;
+        const bool whole = !origin || previous.size != list.size;
+        if (whole) {
+            damage.add(canvas);
+        } else {
+            addDifferences(painter, previous, list, damage);
+        }
+        if (cairo_region_is_empty(damage.region)) return changed;
+
+        // Clipped to the damage in canvas pixels, cleared, and drawn again there.
+        cairo_matrix_t points;
+        cairo_get_matrix(cr, &points);
+        cairo_scale(cr, 1 / resolution, 1 / resolution);
+        const int count = cairo_region_num_rectangles(damage.region);
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(damage.region, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            if (origin) changed.push_back({r.x + origin->first, r.y + origin->second, r.width, r.height});
+        }
+        cairo_clip(cr);
+        if (!origin) {
+            // The canvas's box among the surface's pixels.
+            double x0 = canvas.x0, y0 = canvas.y0, x1 = canvas.x1, y1 = canvas.y1;
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+            double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (int i = 0; i < 4; ++i) {
+                cairo_user_to_device(cr, &xs[i], &ys[i]);
+                lo[0] = std::min(lo[0], xs[i]), lo[1] = std::min(lo[1], ys[i]);
+                hi[0] = std::max(hi[0], xs[i]), hi[1] = std::max(hi[1], ys[i]);
+            }
+            auto px = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+            changed.push_back({px(std::floor(lo[0])), px(std::floor(lo[1])), px(std::ceil(hi[0]) - std::floor(lo[0])),
+                               px(std::ceil(hi[1]) - std::floor(lo[1]))});
+        }
+        cairo_set_matrix(cr, &points);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        if (!whole) painter.limitTo(damage.region);
+        const cairo_status_t status = painter.draw(list, options.cornerRadius);
+        if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected("out of memory");
+    }
+    return changed;
+}
+
+RenderResult<std::vector<PixelBox>> changes(const DisplayList& previous, const DisplayList& list,
+                                            const RenderOptions& options) {
+    const auto size = rasterSize(list, options);
+    if (!size) return std::unexpected(size.error());
+    std::vector<PixelBox> changed;
+    if (previous.size != list.size) {
+        changed.push_back({0, 0, size->first, size->second});
+        return changed;
+    }
+    try {
+        // Extents need a context at the canvas's resolution, not its pixels.
+        const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
+        const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+        cairo_scale(cr.get(), options.scale, options.scale);
+        Region damage;
+        Painter painter(cr.get(), options.scale, list.size, options.extendedRange);
+        addDifferences(painter, previous, list, damage);
+        for (int i = 0, n = cairo_region_num_rectangles(damage.region); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(damage.region, i, &r);
+            changed.push_back({r.x, r.y, r.width, r.height});
+        }
+    } catch (const std::bad_alloc&) {
+        return std::unexpected("out of memory");
+    }
+    return changed;
+}
+
+
+Canvas::~Canvas() { release(); }
+
+void Canvas::release() {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    raster_ = {};
+    last_.reset();
+}
+
+RenderResult<std::vector<PixelBox>> Canvas::update(const DisplayList& list, const RenderOptions& options) {
+    const auto size = rasterSize(list, options);
+    if (!size) return std::unexpected(size.error());
+    const bool fresh = !surface_ || !last_ || size->first != raster_.width || size->second != raster_.height ||
+                       options.scale != options_.scale || options.extendedRange != options_.extendedRange ||
+                       options.cornerRadius != options_.cornerRadius;
+    if (fresh) {
+        release();
+        auto blank = blankRaster(*size);
+        if (!blank) return std::unexpected(std::move(blank).error());
+        raster_ = std::move(*blank);
+        surface_ = cairo_image_surface_create_for_data(raster_.data.data(), CAIRO_FORMAT_ARGB32, raster_.width,
+                                                       raster_.height, raster_.stride);
+        if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+            const std::string error = cairoError(cairo_surface_status(surface_));
+            release();
+            return std::unexpected(error);
+        }
+    }
+    cairo_t* cr = cairo_create(surface_);
+    RenderResult<std::vector<PixelBox>> changed;
+    if (fresh) {
+        if (auto drawn = draw(cr, list, options); drawn) changed = std::vector<PixelBox>{{0, 0, raster_.width, raster_.height}};
+        else changed = std::unexpected(std::move(drawn).error());
+    } else {
+        changed = drawChanges(cr, *last_, list, options);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
+    if (changed && cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+        changed = std::unexpected(cairoError(cairo_surface_status(surface_)));
+    try {
+        // An empty change means the list draws as the last one: nothing to keep anew.
+        if (changed && (fresh || !changed->empty())) last_ = list;
+    } catch (const std::bad_alloc&) {
+        changed = std::unexpected("out of memory");
+    }
+    if (!changed) {
+        release();  // what the pixels hold is no longer known
+        return changed;
+    }
+    options_ = options;
+    return changed;
+}
+
+RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options) {
+    const auto size = rasterSize(list, options);
+    if (!size) return std::unexpected(size.error());
+    // Cairo draws straight into the raster's own zeroed (transparent) memory: no copy afterwards.
+    auto out = blankRaster(*size);
+    if (!out) return out;
     cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(out.data.data(), CAIRO_FORMAT_ARGB32, out.width, out.height, out.stride);
+        cairo_image_surface_create_for_data(out->data.data(), CAIRO_FORMAT_ARGB32, out->width, out->height, out->stride);
     cairo_t* cr = cairo_create(surface);
     RenderResult<void> drawn = draw(cr, list, options);
     cairo_destroy(cr);

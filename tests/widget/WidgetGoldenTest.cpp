@@ -10,6 +10,7 @@
 
 #include "tests/support/Golden.hpp"
 #include "tests/support/TempDir.hpp"
+#include "ui/Layout.hpp"
 #include "ui/Render.hpp"
 #include "widget/OrvaxProvider.hpp"
 #include "widget/OrvaxWidgetView.hpp"
@@ -79,6 +80,58 @@ INSTANTIATE_TEST_SUITE_P(
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
         return name;
     });
+
+// The entry for a container holding `s`, read `age` seconds after its timestamp.
+OrvaxEntry entryFor(Snapshot s, double age) {
+    const test::TempDir container;
+    container.write("snapshot.json", encodeSnapshot(s).value());
+    const host::Platform platform{
+        .clock = host::fixedClock(foundation::Date::fromUnix(s.timestamp.unixTime() + age)),
+        .appGroup = {.containerOverride = container.path()},
+    };
+    OrvaxEntry entry;
+    OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = t.entries.at(0); });
+    return entry;
+}
+
+// A host's kept canvas, brought from picture to picture, holds what a fresh drawing of each
+// gives: a missed change would leave stale pixels behind.
+TEST(WidgetCanvas, FollowsEveryChangeAsAFreshDrawingWould) {
+    Snapshot first = Snapshot::preview();
+    first.timestamp = foundation::Date::fromUnix(1'765'307'200);
+    Snapshot next = first;
+    next.cpu = 0.93;
+    next.cpuHistory.erase(next.cpuHistory.begin());
+    next.cpuHistory.push_back(0.93);
+    next.netDown *= 3;
+    next.cpuTemp += 9;
+    if (!next.procs.empty()) next.procs.pop_back();
+    const ui::RenderOptions options{.scale = 2, .extendedRange = false, .cornerRadius = 22};
+    for (auto family : {host::WidgetFamily::systemSmall, host::WidgetFamily::systemMedium, host::WidgetFamily::systemLarge,
+                        host::WidgetFamily::systemExtraLarge}) {
+        auto list = [&](const Snapshot& s, double age) {
+            return ui::layout(OrvaxWidgetView{.family = family, .entry = entryFor(s, age)}, host::displaySize(family),
+                              ui::defaultTextMeasurer(), options.scale)
+                .displayList;
+        };
+        ui::Canvas canvas;
+        for (const ui::DisplayList& l : {list(first, 60), list(next, 61), list(next, 600), list(first, 60)}) {
+            ASSERT_TRUE(canvas.update(l, options).has_value());
+            const ui::Raster fresh = ui::rasterize(l, options).value();
+            const ui::Raster& kept = canvas.raster();
+            ASSERT_EQ(kept.data.size(), fresh.data.size());
+            int worst = 0;
+            std::size_t off = 0;
+            for (std::size_t i = 0; i < kept.data.size(); ++i) {
+                const int d = std::abs(int(kept.data[i]) - int(fresh.data[i]));
+                worst = std::max(worst, d);
+                off += d > 3;
+            }
+            EXPECT_LE(worst, 16) << static_cast<int>(family);
+            EXPECT_LE(off, kept.data.size() / 1000) << static_cast<int>(family);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace orvax

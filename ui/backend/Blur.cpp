@@ -112,14 +112,11 @@ void gaussianSmall(std::uint8_t* data, int width, int height, int stride, double
 
 constexpr double smallSigma = 1.5;
 
-}  // namespace
+// From this sigma on, the blur runs on a half-resolution copy: a quarter of the pixels, and the
+// Gaussian is wide enough that the resampling stays within a level or two of it.
+constexpr double halfResolutionSigma = 4;
 
-void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sigma) {
-    if (!(sigma > 0) || width <= 0 || height <= 0 || !data) return;
-    if (sigma < smallSigma) {
-        gaussianSmall(data, width, height, stride, sigma);
-        return;
-    }
+void blurFull(std::uint8_t* data, int width, int height, int stride, double sigma) {
     const ExtendedBox box = boxForSigma(std::min(sigma, 1024.0));
     // Three passes reach 3 (radius + 1) pixels; lines padded by that much keep what spills outside
     // after one pass for the next, so the result equals blurring an unbounded zero-padded image.
@@ -160,6 +157,64 @@ void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sig
         const float* src = &a[(y + p + g) * w];
         std::uint8_t* dst = data + y * static_cast<std::size_t>(stride);
         for (std::size_t x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>(std::clamp(src[x] + 0.5f, 0.0f, 255.0f));
+    }
+}
+
+}  // namespace
+
+void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sigma) {
+    if (!(sigma > 0) || width <= 0 || height <= 0 || !data) return;
+    if (sigma < smallSigma) {
+        gaussianSmall(data, width, height, stride, sigma);
+        return;
+    }
+    if (sigma < halfResolutionSigma || width < 4 || height < 4) {
+        blurFull(data, width, height, stride, sigma);
+        return;
+    }
+    // Means of 2 × 2 pixels (zeros beyond the image), blurred, then drawn back up bilinearly. The
+    // mean and the interpolation widen the blur by a variance of one pixel squared per axis,
+    // taken off the half-resolution sigma.
+    const int hw = (width + 1) / 2, hh = (height + 1) / 2;
+    const auto uw = static_cast<std::size_t>(hw);
+    thread_local std::vector<std::uint8_t> half;
+    thread_local std::vector<std::uint16_t> rowMix;
+    const std::size_t halfSize = uw * static_cast<std::size_t>(hh);
+    if (half.capacity() > 4 * halfSize + (1u << 16)) std::vector<std::uint8_t>().swap(half);  // after one huge shadow
+    half.resize(halfSize);
+    rowMix.resize(uw);
+    for (int j = 0; j < hh; ++j) {
+        const std::uint8_t* r0 = data + static_cast<std::size_t>(2 * j) * static_cast<std::size_t>(stride);
+        const std::uint8_t* r1 = 2 * j + 1 < height ? r0 + stride : nullptr;
+        std::uint8_t* out = &half[static_cast<std::size_t>(j) * uw];
+        const int pairs = width / 2;
+        if (r1)
+            for (int i = 0; i < pairs; ++i)
+                out[i] = static_cast<std::uint8_t>((r0[2 * i] + r0[2 * i + 1] + r1[2 * i] + r1[2 * i + 1] + 2) / 4);
+        else
+            for (int i = 0; i < pairs; ++i) out[i] = static_cast<std::uint8_t>((r0[2 * i] + r0[2 * i + 1] + 2) / 4);
+        if (width % 2) out[pairs] = static_cast<std::uint8_t>((r0[width - 1] + (r1 ? r1[width - 1] : 0) + 2) / 4);
+    }
+    blurFull(half.data(), hw, hh, hw, std::sqrt((sigma * sigma - 1) / 4));
+    // Pixel x of the image lies at x / 2 - 1/4 among the half-resolution pixels: between the
+    // one before and the one it falls in, weighted 1 : 3 for even x and 3 : 1 for odd x. Beyond
+    // the edges the nearest half-resolution pixel stands in.
+    auto halfRow = [&](int j) { return &half[static_cast<std::size_t>(std::clamp(j, 0, hh - 1)) * uw]; };
+    for (int y = 0; y < height; ++y) {
+        const int j = y / 2;
+        const std::uint8_t* a = halfRow(y % 2 == 0 ? j - 1 : j);
+        const std::uint8_t* b = halfRow(y % 2 == 0 ? j : j + 1);
+        const unsigned wa = y % 2 == 0 ? 1 : 3, wb = 4 - wa;
+        for (std::size_t i = 0; i < uw; ++i) rowMix[i] = static_cast<std::uint16_t>(wa * a[i] + wb * b[i]);
+        std::uint8_t* dst = data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        // Pixels 2i and 2i + 1 from half-resolution pixels i - 1, i and i + 1.
+        for (int i = 0; i < hw; ++i) {
+            const unsigned before = rowMix[static_cast<std::size_t>(std::max(i - 1, 0))];
+            const unsigned here = rowMix[static_cast<std::size_t>(i)];
+            const unsigned after = rowMix[static_cast<std::size_t>(std::min(i + 1, hw - 1))];
+            dst[2 * i] = static_cast<std::uint8_t>((before + 3 * here + 8) / 16);
+            if (2 * i + 1 < width) dst[2 * i + 1] = static_cast<std::uint8_t>((3 * here + after + 8) / 16);
+        }
     }
 }
 

@@ -27,6 +27,8 @@ namespace {
 
 // The widget's outline, in points, as every host clips it.
 constexpr double cornerRadius = 22;
+// Window pixels to which repainted rectangles are rounded out.
+constexpr int repaintGrid = 32;
 
 double unixNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -106,11 +108,18 @@ private:
             gtk_widget_queue_draw(window_);
             return;
         }
+        // On a coarse grid: each rectangle of the region costs every drawing call a pass of its
+        // own, so a few larger ones repaint faster than many slivers.
+        cairo_region_t* region = cairo_region_create();
         for (const ui::PixelBox& b : *changed) {
-            const int x0 = b.x / factor, y0 = b.y / factor;
+            const int x0 = b.x / factor / repaintGrid * repaintGrid, y0 = b.y / factor / repaintGrid * repaintGrid;
             const int x1 = (b.x + b.width + factor - 1) / factor, y1 = (b.y + b.height + factor - 1) / factor;
-            gtk_widget_queue_draw_area(window_, x0, y0, x1 - x0, y1 - y0);
+            const cairo_rectangle_int_t r{x0, y0, (x1 - x0 + repaintGrid - 1) / repaintGrid * repaintGrid,
+                                          (y1 - y0 + repaintGrid - 1) / repaintGrid * repaintGrid};
+            cairo_region_union_rectangle(region, &r);
         }
+        gtk_widget_queue_draw_region(window_, region);
+        cairo_region_destroy(region);
     }
 
     int width() const { return static_cast<int>(std::ceil(size_.width * setup_.options.scale - 1e-6)); }

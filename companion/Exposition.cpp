@@ -79,6 +79,12 @@ std::optional<double> parseSampleValue(std::string_view t) {
     if (t == "-Inf") return -std::numeric_limits<double>::infinity();
     if (t.starts_with('+')) t.remove_prefix(1);
     if (t.empty() || !(t[0] == '-' || t[0] == '.' || (t[0] >= '0' && t[0] <= '9'))) return std::nullopt;
+    // Most samples are small whole numbers, exact as doubles up to 15 digits.
+    if (t.size() <= 15 && t[0] != '-' && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t n = 0;
+        for (const char c : t) n = n * 10 + (c - '0');
+        return static_cast<double>(n);
+    }
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
@@ -138,6 +144,8 @@ public:
 
     // The entry of `name`, added when new. Valid until the next call.
     Entry& operator[](std::string_view name) {
+        // A family's HELP, TYPE and samples name it one after the other.
+        if (last_ && last_->name == name) return *last_;
         if ((used_ + 1) * 2 > slots_.size()) grow();
         const std::uint64_t h = hashText(name);
         Entry& e = find(slots_, name, h);
@@ -146,6 +154,7 @@ public:
             e.hash = h;
             ++used_;
         }
+        last_ = &e;
         return e;
     }
 
@@ -162,10 +171,12 @@ private:
         for (const Entry& e : slots_)
             if (!e.name.empty()) find(bigger, e.name, e.hash) = e;
         slots_ = std::move(bigger);
+        last_ = nullptr;
     }
 
     std::vector<Entry> slots_;
     std::size_t used_ = 0;
+    Entry* last_ = nullptr;
 };
 
 // Names and label texts are views into the page, which outlives the parse: a line costs no

@@ -133,7 +133,9 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
     : options_(std::move(other.options_)),
       curl_(std::exchange(other.curl_, nullptr)),
       headers_(std::exchange(other.headers_, nullptr)),
-      accept_(std::move(other.accept_)) {
+      url_(std::exchange(other.url_, nullptr)),
+      accept_(std::move(other.accept_)),
+      urlText_(std::move(other.urlText_)) {
     // The handle points at its strings and its sink: both moved with it.
     if (CURL* c = static_cast<CURL*>(curl_)) {
         curl().easy_setopt(c, CURLOPT_WRITEDATA, this);
@@ -149,6 +151,7 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
 
 HttpClient::~HttpClient() {
     if (curl_) curl().easy_cleanup(static_cast<CURL*>(curl_));
+    if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
     if (headers_) curl().slist_free_all(static_cast<curl_slist*>(headers_));
 }
 
@@ -195,7 +198,22 @@ std::expected<std::string_view, std::string> HttpClient::fetch(const std::string
         body_.clear();
         status_ = 0;
         overflow_ = false;
-        curl().easy_setopt(c, CURLOPT_URL, current.c_str());
+        // Handed over parsed, and parsed again only when it changes: curl's own parse of a
+        // URL costs a good part of a request to a nearby exporter.
+        if (!url_ || current != urlText_) {
+            Url parsed = parseUrl(current);
+            if (parsed && curl().easy_setopt(c, CURLOPT_CURLU, parsed.get()) == CURLE_OK) {
+                if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
+                url_ = parsed.release();
+                urlText_ = current;
+            } else {
+                // A libcurl without CURLOPT_CURLU (before 7.63), or a URL it cannot take apart.
+                curl().easy_setopt(c, CURLOPT_CURLU, nullptr);
+                if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
+                url_ = nullptr;
+                curl().easy_setopt(c, CURLOPT_URL, current.c_str());
+            }
+        }
         curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
         const CURLcode code = curl().easy_perform(c);
         double took = 0;

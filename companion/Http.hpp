@@ -60,7 +60,8 @@ private:
     HttpOptions options_;
     void* curl_ = nullptr;  // CURL*, kept out of this header
     void* headers_ = nullptr;  // curl_slist* of the Accept header below
-    std::string accept_;
+    void* url_ = nullptr;      // CURLU* of urlText_, the URL the handle is set to
+    std::string accept_, urlText_;
     std::string body_;
     long status_ = 0;
     bool overflow_ = false;

@@ -66,6 +66,13 @@ std::string seriesKey(const Series& s) {
     return key;
 }
 
+// The same series: one name, equal label sets in any order.
+bool sameSeries(const Series& a, const Series& b) {
+    if (a.name != b.name || a.labels.size() != b.labels.size()) return false;
+    return std::equal(a.labels.begin(), a.labels.end(), b.labels.begin()) ||
+           std::is_permutation(a.labels.begin(), a.labels.end(), b.labels.begin());
+}
+
 void fillCpu(const Metrics& rates, Snapshot& s) {
     struct Time {
         double busy = 0, total = 0;
@@ -297,16 +304,28 @@ bool isRecordMetric(std::string_view name) {
 Metrics counterRates(const Metrics& before, const Metrics& after, double seconds) {
     Metrics rates;
     if (!(seconds > 0)) return rates;
-    std::unordered_map<std::string, double> earlier;
+    std::vector<const Series*> earlier;
     for (const Series& s : before.series)
-        if (isRateCounter(s.name)) earlier.emplace(seriesKey(s), s.value);
+        if (isRateCounter(s.name)) earlier.push_back(&s);
+    // Pages list their series in the same order from one scrape to the next: each is looked for
+    // where the previous match left off, and by key only when it is not there.
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::size_t next = 0;
+    const auto find = [&](const Series& s) -> const Series* {
+        if (next < earlier.size() && sameSeries(*earlier[next], s)) return earlier[next++];
+        if (byKey.empty())
+            for (std::size_t i = earlier.size(); i-- > 0;) byKey[seriesKey(*earlier[i])] = i;  // the first of equal keys wins
+        const auto it = byKey.find(seriesKey(s));
+        if (it == byKey.end()) return nullptr;
+        next = it->second + 1;
+        return earlier[it->second];
+    };
     for (const Series& s : after.series) {
         if (!isRateCounter(s.name)) continue;
-        const auto it = earlier.find(seriesKey(s));
-        if (it == earlier.end() || !std::isfinite(s.value) || !std::isfinite(it->second) || s.value < it->second) continue;
-        Series r = s;
-        r.value = (s.value - it->second) / seconds;
-        rates.series.push_back(std::move(r));
+        const Series* was = find(s);
+        if (!was || !std::isfinite(s.value) || !std::isfinite(was->value) || s.value < was->value) continue;
+        Series& r = rates.series.emplace_back(s);
+        r.value = (s.value - was->value) / seconds;
     }
     return rates;
 }

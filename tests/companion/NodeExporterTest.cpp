@@ -168,6 +168,23 @@ TEST(NodeExporterMapping, MissingOddAndResetValues) {
     EXPECT_EQ(recordFromMetrics(*later, counterRates(*named, *later, 1)).netDown, 10);
 }
 
+TEST(NodeExporterMapping, CounterRatesPairSeriesWhateverTheirOrder) {
+    const auto cpu = [](const char* core, const char* mode, double v) {
+        return Series{.name = "node_cpu_seconds_total", .labels = {{"cpu", core}, {"mode", mode}}, .value = v};
+    };
+    const Metrics before{{cpu("0", "idle", 10), cpu("0", "user", 20), cpu("1", "idle", 30), cpu("1", "user", 40)}};
+    // Reordered, one series gone, one new, one with its labels in another order.
+    Series swapped = cpu("1", "user", 46);
+    std::swap(swapped.labels[0], swapped.labels[1]);
+    const Metrics after{{cpu("1", "idle", 32), swapped, cpu("2", "idle", 5), cpu("0", "idle", 11),
+                         Series{.name = "node_load1", .value = 3}}};
+    const Metrics rates = counterRates(before, after, 2);
+    std::vector<std::pair<std::string, double>> got;
+    for (const Series& r : rates.series)
+        got.emplace_back(std::string(r.label("cpu").value_or("?")) + "/" + std::string(r.label("mode").value_or("?")), r.value);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"1/idle", 1}, {"1/user", 3}, {"0/idle", 0.5}}));
+}
+
 TEST(NodeExporterMapping, MetricsUrlAndMachineNames) {
     EXPECT_EQ(metricsUrl("http://h:9100"), "http://h:9100/metrics");
     EXPECT_EQ(metricsUrl("http://h:9100/"), "http://h:9100/metrics");

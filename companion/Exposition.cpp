@@ -185,15 +185,13 @@ struct Parser {
     const std::function<bool(std::string_view)>& keep;
     Names names;
     Metrics metrics;
-    // Series identities as 64-bit hashes with their line, checked for repeats once the page is
-    // read: two different series colliding is as likely as a cosmic ray, and a full key per
-    // sample, or a set node per sample, would cost most of the parse.
-    struct Identity {
-        std::uint64_t hash;
-        std::size_t line;
-        std::string_view name;
-    };
-    std::vector<Identity> identities;
+    // Series identities as 64-bit hashes in an open-addressing set: two different series
+    // colliding is as likely as a cosmic ray, and a full key per sample, or a set node per
+    // sample, would cost most of the parse. The first repeat is reported once the page is read,
+    // so that a malformed line anywhere comes first.
+    std::vector<std::uint64_t> seen;  // 0: a free slot
+    std::size_t seenCount = 0, repeatLine = 0;
+    std::string_view repeatName;
     std::size_t lineNumber = 0;
     // The samples of a name come together: what is looked up for a name is kept for its run.
     std::string_view lastName;
@@ -201,12 +199,28 @@ struct Parser {
     bool lastIsCounter = false, lastKept = false;
     std::vector<std::pair<std::string_view, std::string_view>> labels;  // name, raw (escaped) value
 
+    // A metric name at the start of `line`, taken off it. Most lines name the metric of the
+    // line before (HELP, TYPE, samples): that name is compared rather than scanned again.
+    std::string_view knownName;
+    std::string_view takeMetricName(std::string_view& line) {
+        const std::size_t n = knownName.size();
+        if (n && line.starts_with(knownName) &&
+            (line.size() == n || !(nameClasses[static_cast<unsigned char>(line[n])] & metricChar))) {
+            const auto name = line.substr(0, n);
+            line.remove_prefix(n);
+            return name;
+        }
+        const auto name = takeName(line, true);
+        if (!name.empty()) knownName = name;
+        return name;
+    }
+
     std::optional<std::string> comment(std::string_view line) {
         line.remove_prefix(1);
         const auto keyword = takeToken(line);
         if (keyword != "HELP" && keyword != "TYPE") return std::nullopt;  // a plain comment
         skipBlanks(line);
-        const std::string_view name = takeName(line, true);
+        const std::string_view name = takeMetricName(line);
         if (name.empty() || (!line.empty() && line[0] != ' ' && line[0] != '\t'))
             return "a metric name must follow " + std::string(keyword);
         if (keyword == "HELP") {
@@ -286,14 +300,31 @@ struct Parser {
         return value;
     }
 
-    // The earliest line that repeats a series, if any.
-    const Identity* repeated() {
-        std::sort(identities.begin(), identities.end(),
-                  [](const Identity& a, const Identity& b) { return a.hash != b.hash ? a.hash < b.hash : a.line < b.line; });
-        const Identity* first = nullptr;
-        for (std::size_t i = 1; i < identities.size(); ++i)
-            if (identities[i].hash == identities[i - 1].hash && (!first || identities[i].line < first->line)) first = &identities[i];
-        return first;
+    // Notes the series `h` of the current line; the first line that repeats one is kept.
+    void identify(std::uint64_t h, std::string_view name) {
+        if ((seenCount + 1) * 2 > seen.size()) {
+            std::vector<std::uint64_t> bigger(std::max<std::size_t>(64, seen.size() * 2));
+            for (const std::uint64_t x : seen)
+                if (x) place(bigger, x);
+            seen = std::move(bigger);
+        }
+        if (h == 0) h = 1;
+        if (!place(seen, h)) {
+            if (repeatLine == 0) repeatLine = lineNumber, repeatName = name;
+        } else {
+            ++seenCount;
+        }
+    }
+    // Puts `h` in `set`; false when it was there.
+    static bool place(std::vector<std::uint64_t>& set, std::uint64_t h) {
+        const std::size_t mask = set.size() - 1;
+        for (std::size_t i = (h ^ (h >> 29)) & mask;; i = (i + 1) & mask) {
+            if (set[i] == h) return false;
+            if (set[i] == 0) {
+                set[i] = h;
+                return true;
+            }
+        }
     }
 
     // A run of samples of `name` starts: marks it and its family sampled, and looks up what
@@ -318,7 +349,7 @@ struct Parser {
     }
 
     std::optional<std::string> sample(std::string_view line) {
-        const std::string_view name = takeName(line, true);
+        const std::string_view name = takeMetricName(line);
         if (name.empty()) return std::string("metric name expected");
         labels.clear();
         if (line.starts_with('{'))
@@ -341,7 +372,7 @@ struct Parser {
         if (!std::is_sorted(labels.begin(), labels.end())) std::sort(labels.begin(), labels.end());
         std::uint64_t h = lastHash;
         for (const auto& [k, v] : labels) h = hashText(v, hashText(k, h));
-        identities.push_back({h, lineNumber, name});
+        identify(h, name);
         if (!lastKept) return std::nullopt;
         Series& s = metrics.series.emplace_back();
         s.name = name;
@@ -357,7 +388,9 @@ struct Parser {
 std::expected<Metrics, std::string> parseExposition(std::string_view page, const std::function<bool(std::string_view)>& keep) {
     // Some 50 bytes a line, a third of the lines new names: a table that seldom grows.
     Parser p{.keep = keep, .names = Names(page.size() / 128)};
-    p.identities.reserve(page.size() / 64);
+    std::size_t slots = 64;
+    while (slots < page.size() / 32) slots *= 2;  // twice the samples a page of this size holds
+    p.seen.resize(slots);
     std::size_t number = 0;
     while (!page.empty()) {
         ++number;
@@ -375,8 +408,8 @@ std::expected<Metrics, std::string> parseExposition(std::string_view page, const
         const auto problem = line[0] == '#' ? p.comment(line) : p.sample(line);
         if (problem) return fail(*problem);
     }
-    if (const auto* again = p.repeated())
-        return std::unexpected("line " + std::to_string(again->line) + ": " + std::string(again->name) + " repeats a series");
+    if (p.repeatLine)
+        return std::unexpected("line " + std::to_string(p.repeatLine) + ": " + std::string(p.repeatName) + " repeats a series");
     return std::move(p.metrics);
 }
 

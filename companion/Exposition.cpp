@@ -1,12 +1,12 @@
 #include "companion/Exposition.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "foundation/Utf8.hpp"
 
@@ -31,24 +31,35 @@ std::optional<double> Metrics::value(std::string_view name) const {
 
 namespace {
 
-bool isNameStart(char c, bool colon) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (colon && c == ':');
-}
-bool isNameChar(char c, bool colon) { return isNameStart(c, colon) || (c >= '0' && c <= '9'); }
+// Character classes of names, looked up once per byte: names are most of a page.
+enum : std::uint8_t { labelStart = 1, labelChar = 2, metricStart = 4, metricChar = 8 };
+constexpr std::array<std::uint8_t, 256> nameClasses = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_', digit = c >= '0' && c <= '9';
+        if (letter) t[c] |= labelStart | labelChar | metricStart | metricChar;
+        if (digit) t[c] |= labelChar | metricChar;
+        if (c == ':') t[c] |= metricStart | metricChar;
+    }
+    return t;
+}();
 
 // A metric name (colons allowed) or label name at the start of `text`, taken off it; empty when
 // there is none.
 std::string_view takeName(std::string_view& text, bool colon) {
+    const std::uint8_t start = colon ? metricStart : labelStart, rest = colon ? metricChar : labelChar;
     std::size_t n = 0;
-    if (!text.empty() && isNameStart(text[0], colon))
-        while (n < text.size() && isNameChar(text[n], colon)) ++n;
+    if (!text.empty() && (nameClasses[static_cast<unsigned char>(text[0])] & start))
+        for (n = 1; n < text.size() && (nameClasses[static_cast<unsigned char>(text[n])] & rest);) ++n;
     const auto name = text.substr(0, n);
     text.remove_prefix(n);
     return name;
 }
 
 void skipBlanks(std::string_view& text) {
-    while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < text.size() && (text[n] == ' ' || text[n] == '\t')) ++n;
+    text.remove_prefix(n);
 }
 
 std::string_view takeToken(std::string_view& text) {
@@ -68,6 +79,12 @@ std::optional<double> parseSampleValue(std::string_view t) {
     if (t == "-Inf") return -std::numeric_limits<double>::infinity();
     if (t.starts_with('+')) t.remove_prefix(1);
     if (t.empty() || !(t[0] == '-' || t[0] == '.' || (t[0] >= '0' && t[0] <= '9'))) return std::nullopt;
+    // Most samples are small whole numbers, exact as doubles up to 15 digits.
+    if (t.size() <= 15 && t[0] != '-' && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t n = 0;
+        for (const char c : t) n = n * 10 + (c - '0');
+        return static_cast<double>(n);
+    }
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
@@ -76,7 +93,7 @@ std::optional<double> parseSampleValue(std::string_view t) {
 
 namespace {
 
-enum class Type { counter, gauge, histogram, summary, untyped };
+enum class Type : std::uint8_t { counter, gauge, histogram, summary, untyped };
 
 std::optional<Type> parseType(std::string_view t) {
     if (t == "counter") return Type::counter;
@@ -87,31 +104,114 @@ std::optional<Type> parseType(std::string_view t) {
     return std::nullopt;
 }
 
+// A 64-bit hash of short texts, eight bytes at a time; `seed` chains the parts of one key.
+std::uint64_t hashText(std::string_view text, std::uint64_t seed = 0x9e3779b97f4a7c15u) {
+    constexpr std::uint64_t k = 0xff51afd7ed558ccdu;
+    std::uint64_t h = seed ^ (text.size() * k);
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 32;
+    }
+    if (i < text.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, text.size() - i);
+        h = (h ^ w) * k;
+        h ^= h >> 32;
+    }
+    h *= 0xc4ceb9fe1a85ec53u;
+    return h ^ (h >> 29);
+}
+
+// What the page said of one name (a metric's or a family's): open addressing over views into
+// the page, one allocation per page instead of one per name and set.
+class Names {
+public:
+    struct Entry {
+        std::string_view name;  // empty: a free slot (names are never empty)
+        std::uint64_t hash = 0;
+        Type type = Type::untyped;
+        bool typed = false, helped = false, sampled = false;
+    };
+
+    explicit Names(std::size_t expected) {
+        std::size_t n = 64;
+        while (n < expected * 2) n *= 2;
+        slots_.resize(n);
+    }
+
+    // The entry of `name`, added when new. Valid until the next call.
+    Entry& operator[](std::string_view name) {
+        // A family's HELP, TYPE and samples name it one after the other.
+        if (last_ && last_->name == name) return *last_;
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        const std::uint64_t h = hashText(name);
+        Entry& e = find(slots_, name, h);
+        if (e.name.empty()) {
+            e.name = name;
+            e.hash = h;
+            ++used_;
+        }
+        last_ = &e;
+        return e;
+    }
+
+private:
+    static Entry& find(std::vector<Entry>& slots, std::string_view name, std::uint64_t h) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Entry& e = slots[i];
+            if (e.name.empty() || (e.hash == h && e.name == name)) return e;
+        }
+    }
+    void grow() {
+        std::vector<Entry> bigger(slots_.size() * 2);
+        for (const Entry& e : slots_)
+            if (!e.name.empty()) find(bigger, e.name, e.hash) = e;
+        slots_ = std::move(bigger);
+        last_ = nullptr;
+    }
+
+    std::vector<Entry> slots_;
+    std::size_t used_ = 0;
+    Entry* last_ = nullptr;
+};
+
 // Names and label texts are views into the page, which outlives the parse: a line costs no
 // allocation unless its series is kept.
 struct Parser {
     const std::function<bool(std::string_view)>& keep;
+    Names names;
     Metrics metrics;
-    std::unordered_map<std::string_view, Type> types;
-    std::unordered_set<std::string_view> helped, sampled;
-    // Series identities as 64-bit hashes with their line, checked for repeats once the page is
-    // read: two different series colliding is as likely as a cosmic ray, and a full key per
-    // sample, or a set node per sample, would cost most of the parse.
-    struct Identity {
-        std::size_t hash, line;
-        std::string_view name;
-    };
-    std::vector<Identity> identities;
+    // Series identities as 64-bit hashes in an open-addressing set: two different series
+    // colliding is as likely as a cosmic ray, and a full key per sample, or a set node per
+    // sample, would cost most of the parse. The first repeat is reported once the page is read,
+    // so that a malformed line anywhere comes first.
+    std::vector<std::uint64_t> seen;  // 0: a free slot
+    std::size_t seenCount = 0, repeatLine = 0;
+    std::string_view repeatName;
     std::size_t lineNumber = 0;
-    std::string_view lastName, lastFamily;
+    // The samples of a name come together: what is looked up for a name is kept for its run.
+    std::string_view lastName;
+    std::uint64_t lastHash = 0;
+    bool lastIsCounter = false, lastKept = false;
     std::vector<std::pair<std::string_view, std::string_view>> labels;  // name, raw (escaped) value
-    std::string key;
 
-    // The family a sample belongs to: histograms and summaries add suffixes to its name.
-    std::string_view familyOf(std::string_view name) const {
-        if (types.contains(name)) return name;
-        for (const std::string_view suffix : {"_bucket", "_sum", "_count"})
-            if (name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+    // A metric name at the start of `line`, taken off it. Most lines name the metric of the
+    // line before (HELP, TYPE, samples): that name is compared rather than scanned again.
+    std::string_view knownName;
+    std::string_view takeMetricName(std::string_view& line) {
+        const std::size_t n = knownName.size();
+        if (n && line.starts_with(knownName) &&
+            (line.size() == n || !(nameClasses[static_cast<unsigned char>(line[n])] & metricChar))) {
+            const auto name = line.substr(0, n);
+            line.remove_prefix(n);
+            return name;
+        }
+        const auto name = takeName(line, true);
+        if (!name.empty()) knownName = name;
         return name;
     }
 
@@ -120,19 +220,23 @@ struct Parser {
         const auto keyword = takeToken(line);
         if (keyword != "HELP" && keyword != "TYPE") return std::nullopt;  // a plain comment
         skipBlanks(line);
-        const std::string_view name = takeName(line, true);
+        const std::string_view name = takeMetricName(line);
         if (name.empty() || (!line.empty() && line[0] != ' ' && line[0] != '\t'))
             return "a metric name must follow " + std::string(keyword);
         if (keyword == "HELP") {
-            if (!helped.insert(name).second) return "a second HELP for " + std::string(name);
+            auto& e = names[name];
+            if (e.helped) return "a second HELP for " + std::string(name);
+            e.helped = true;
             return std::nullopt;
         }
         const auto type = parseType(takeToken(line));
         skipBlanks(line);
         if (!type || !line.empty()) return "unknown type for " + std::string(name);
-        if (types.contains(name)) return "a second TYPE for " + std::string(name);
-        if (sampled.contains(name)) return "TYPE for " + std::string(name) + " after its samples";
-        types.emplace(name, *type);
+        auto& e = names[name];
+        if (e.typed) return "a second TYPE for " + std::string(name);
+        if (e.sampled) return "TYPE for " + std::string(name) + " after its samples";
+        e.typed = true;
+        e.type = *type;
         return std::nullopt;
     }
 
@@ -155,6 +259,7 @@ struct Parser {
             if (!line.starts_with('"')) return about(" has no quoted value");
             line.remove_prefix(1);
             std::size_t i = 0, length = 0;
+            bool ascii = true;
             for (;; ++length) {
                 if (i >= line.size()) return about(" value not closed");
                 const char c = line[i++];
@@ -164,11 +269,12 @@ struct Parser {
                     const char e = line[i++];
                     if (e != 'n' && e != '\\' && e != '"') return about(" has an unknown escape \\") + e;
                 }
+                ascii &= static_cast<unsigned char>(c) < 0x80;
                 if (length >= maxLabelValue) return about(" value longer than ") + std::to_string(maxLabelValue) + " bytes";
             }
             const std::string_view raw = line.substr(0, i - 1);
             line.remove_prefix(i);
-            if (!foundation::utf8::isValid(raw)) return about(" value is not UTF-8");
+            if (!ascii && !foundation::utf8::isValid(raw)) return about(" value is not UTF-8");
             for (const auto& [k, v] : labels)
                 if (k == name) return about(" given twice");
             if (labels.size() == maxLabels) return "more than " + std::to_string(maxLabels) + " labels";
@@ -180,6 +286,7 @@ struct Parser {
     }
 
     static std::string unescaped(std::string_view raw) {
+        if (raw.find('\\') == std::string_view::npos) return std::string(raw);
         std::string value;
         value.reserve(raw.size());
         for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -193,18 +300,56 @@ struct Parser {
         return value;
     }
 
-    // The earliest line that repeats a series, if any.
-    const Identity* repeated() {
-        std::sort(identities.begin(), identities.end(),
-                  [](const Identity& a, const Identity& b) { return a.hash != b.hash ? a.hash < b.hash : a.line < b.line; });
-        const Identity* first = nullptr;
-        for (std::size_t i = 1; i < identities.size(); ++i)
-            if (identities[i].hash == identities[i - 1].hash && (!first || identities[i].line < first->line)) first = &identities[i];
-        return first;
+    // Notes the series `h` of the current line; the first line that repeats one is kept.
+    void identify(std::uint64_t h, std::string_view name) {
+        if ((seenCount + 1) * 2 > seen.size()) {
+            std::vector<std::uint64_t> bigger(std::max<std::size_t>(64, seen.size() * 2));
+            for (const std::uint64_t x : seen)
+                if (x) place(bigger, x);
+            seen = std::move(bigger);
+        }
+        if (h == 0) h = 1;
+        if (!place(seen, h)) {
+            if (repeatLine == 0) repeatLine = lineNumber, repeatName = name;
+        } else {
+            ++seenCount;
+        }
+    }
+    // Puts `h` in `set`; false when it was there.
+    static bool place(std::vector<std::uint64_t>& set, std::uint64_t h) {
+        const std::size_t mask = set.size() - 1;
+        for (std::size_t i = (h ^ (h >> 29)) & mask;; i = (i + 1) & mask) {
+            if (set[i] == h) return false;
+            if (set[i] == 0) {
+                set[i] = h;
+                return true;
+            }
+        }
+    }
+
+    // A run of samples of `name` starts: marks it and its family sampled, and looks up what
+    // the run's samples need.
+    void startRun(std::string_view name) {
+        lastName = name;
+        lastHash = hashText(name);
+        auto& own = names[name];
+        own.sampled = true;
+        // The family a sample belongs to: histograms and summaries add suffixes to its name.
+        std::optional<Type> familyType = own.typed ? std::optional(own.type) : std::nullopt;
+        if (!own.typed)
+            for (const std::string_view suffix : {"_bucket", "_sum", "_count"})
+                if (name.size() > suffix.size() && name.ends_with(suffix)) {
+                    auto& family = names[name.substr(0, name.size() - suffix.size())];
+                    family.sampled = true;
+                    if (family.typed) familyType = family.type;
+                    break;
+                }
+        lastIsCounter = familyType == Type::counter;
+        lastKept = !keep || keep(name);
     }
 
     std::optional<std::string> sample(std::string_view line) {
-        const std::string_view name = takeName(line, true);
+        const std::string_view name = takeMetricName(line);
         if (name.empty()) return std::string("metric name expected");
         labels.clear();
         if (line.starts_with('{'))
@@ -221,22 +366,14 @@ struct Parser {
         skipBlanks(line);
         if (!line.empty()) return std::string("unexpected text after the value");
 
-        // Samples of a family come together, so the lookups are made once per family.
-        if (name != lastName) {
-            lastFamily = familyOf(name);
-            sampled.insert(lastFamily);
-            sampled.insert(name);
-            lastName = name;
-        }
-        const std::string_view family = lastFamily;
-        if (const auto t = types.find(family); t != types.end() && t->second == Type::counter && *value < 0)
-            return std::string(name) + " is a counter and cannot be negative";
+        if (name != lastName) startRun(name);
+        if (lastIsCounter && *value < 0) return std::string(name) + " is a counter and cannot be negative";
         // The series' identity: its name and its labels in any order.
         if (!std::is_sorted(labels.begin(), labels.end())) std::sort(labels.begin(), labels.end());
-        key.assign(name);
-        for (const auto& [k, v] : labels) key.append(1, '\0').append(k).append(1, '\0').append(v);
-        identities.push_back({std::hash<std::string_view>{}(key), lineNumber, name});
-        if (keep && !keep(name)) return std::nullopt;
+        std::uint64_t h = lastHash;
+        for (const auto& [k, v] : labels) h = hashText(v, hashText(k, h));
+        identify(h, name);
+        if (!lastKept) return std::nullopt;
         Series& s = metrics.series.emplace_back();
         s.name = name;
         s.value = *value;
@@ -249,7 +386,11 @@ struct Parser {
 }  // namespace
 
 std::expected<Metrics, std::string> parseExposition(std::string_view page, const std::function<bool(std::string_view)>& keep) {
-    Parser p{.keep = keep};
+    // Some 50 bytes a line, a third of the lines new names: a table that seldom grows.
+    Parser p{.keep = keep, .names = Names(page.size() / 128)};
+    std::size_t slots = 64;
+    while (slots < page.size() / 32) slots *= 2;  // twice the samples a page of this size holds
+    p.seen.resize(slots);
     std::size_t number = 0;
     while (!page.empty()) {
         ++number;
@@ -267,8 +408,8 @@ std::expected<Metrics, std::string> parseExposition(std::string_view page, const
         const auto problem = line[0] == '#' ? p.comment(line) : p.sample(line);
         if (problem) return fail(*problem);
     }
-    if (const auto* again = p.repeated())
-        return std::unexpected("line " + std::to_string(again->line) + ": " + std::string(again->name) + " repeats a series");
+    if (p.repeatLine)
+        return std::unexpected("line " + std::to_string(p.repeatLine) + ": " + std::string(p.repeatName) + " repeats a series");
     return std::move(p.metrics);
 }
 

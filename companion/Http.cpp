@@ -130,7 +130,12 @@ HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
 }
 
 HttpClient::HttpClient(HttpClient&& other) noexcept
-    : options_(std::move(other.options_)), curl_(std::exchange(other.curl_, nullptr)) {
+    : options_(std::move(other.options_)),
+      curl_(std::exchange(other.curl_, nullptr)),
+      headers_(std::exchange(other.headers_, nullptr)),
+      url_(std::exchange(other.url_, nullptr)),
+      accept_(std::move(other.accept_)),
+      urlText_(std::move(other.urlText_)) {
     // The handle points at its strings and its sink: both moved with it.
     if (CURL* c = static_cast<CURL*>(curl_)) {
         curl().easy_setopt(c, CURLOPT_WRITEDATA, this);
@@ -146,6 +151,8 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
 
 HttpClient::~HttpClient() {
     if (curl_) curl().easy_cleanup(static_cast<CURL*>(curl_));
+    if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
+    if (headers_) curl().slist_free_all(static_cast<curl_slist*>(headers_));
 }
 
 std::size_t HttpClient::write(char* data, std::size_t size, std::size_t count, void* self) {
@@ -160,30 +167,60 @@ std::size_t HttpClient::write(char* data, std::size_t size, std::size_t count, v
 }
 
 std::expected<std::string, std::string> HttpClient::get(const std::string& url, std::string_view accept) {
+    auto body = fetch(url, accept);
+    if (!body) return std::unexpected(std::move(body.error()));
+    return std::string(*body);
+}
+
+std::expected<std::string_view, std::string> HttpClient::fetch(const std::string& url, std::string_view accept) {
     CURL* c = static_cast<CURL*>(curl_);
+    body_.clear();
+    status_ = 0;
     if (!c) {
         std::string why = "cannot set up an HTTP client";
         curlApi(&why);  // the library's own reason, when it is what failed
         return std::unexpected(why);
     }
-    const std::string acceptHeader = "Accept: " + std::string(accept);
-    curl_slist* headers = curl().slist_append(nullptr, acceptHeader.c_str());
-    const std::unique_ptr<curl_slist, decltype(curl().slist_free_all)> headerList(headers, curl().slist_free_all);
-    curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    const auto start = origin(url);
+    // The header list lives as long as the handle points at it: rebuilt only when it changes.
+    if (!headers_ || accept != accept_) {
+        accept_ = accept;
+        const std::string acceptHeader = "Accept: " + accept_;
+        curl_slist* headers = curl().slist_append(nullptr, acceptHeader.c_str());
+        if (!headers) return std::unexpected(std::string("cannot set up an HTTP client"));
+        if (headers_) curl().slist_free_all(static_cast<curl_slist*>(headers_));
+        headers_ = headers;
+        curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    }
     std::string current = url;
     // One budget for the whole exchange, however many redirects it takes.
     long remainingMs = std::lround(options_.totalTimeout * 1000);
     for (int hop = 0; hop < 5; ++hop) {
         body_.clear();
+        status_ = 0;
         overflow_ = false;
-        curl().easy_setopt(c, CURLOPT_URL, current.c_str());
+        // Handed over parsed, and parsed again only when it changes: curl's own parse of a
+        // URL costs a good part of a request to a nearby exporter.
+        if (!url_ || current != urlText_) {
+            Url parsed = parseUrl(current);
+            if (parsed && curl().easy_setopt(c, CURLOPT_CURLU, parsed.get()) == CURLE_OK) {
+                if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
+                url_ = parsed.release();
+                urlText_ = current;
+            } else {
+                // A libcurl without CURLOPT_CURLU (before 7.63), or a URL it cannot take apart.
+                curl().easy_setopt(c, CURLOPT_CURLU, nullptr);
+                if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
+                url_ = nullptr;
+                curl().easy_setopt(c, CURLOPT_URL, current.c_str());
+            }
+        }
         curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
         const CURLcode code = curl().easy_perform(c);
         double took = 0;
         curl().easy_getinfo(c, CURLINFO_TOTAL_TIME, &took);
         remainingMs -= std::lround(took * 1000);
         if (code != CURLE_OK) {
+            body_.clear();
             if (overflow_ || code == CURLE_FILESIZE_EXCEEDED)
                 return std::unexpected(foundation::format("the answer is larger than %zu KiB", options_.maxBytes / 1024));
             if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -198,13 +235,15 @@ std::expected<std::string, std::string> HttpClient::get(const std::string& url, 
         }
         long status = 0;
         curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200 && status < 300) return std::move(body_);
+        status_ = status;
+        if (status >= 200 && status < 300) return std::string_view(body_);
         if (status >= 300 && status < 400) {
             char* location = nullptr;
             curl().easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
             if (!location) return std::unexpected(foundation::format("HTTP %ld without a location", status));
             const std::string next = location;
-            const auto to = origin(next);
+            // Parsed only here: most requests are never redirected.
+            const auto start = origin(url), to = origin(next);
             if (!to || !start || *to != *start)
                 return std::unexpected("redirected to another origin (" + to.value_or("?") + "); not followed");
             current = next;

@@ -47,10 +47,23 @@ public:
     // "redirected to another host (h:1); not followed").
     std::expected<std::string, std::string> get(const std::string& url, std::string_view accept);
 
+    // As get, but the body stays in the client's buffer, which keeps its capacity from one
+    // request to the next: valid until the next request.
+    std::expected<std::string_view, std::string> fetch(const std::string& url, std::string_view accept);
+
+    // The status of the last request's final answer (0 when none came) and its body, which
+    // says why when the status is an error.
+    long status() const { return status_; }
+    std::string_view body() const { return body_; }
+
 private:
     HttpOptions options_;
     void* curl_ = nullptr;  // CURL*, kept out of this header
+    void* headers_ = nullptr;  // curl_slist* of the Accept header below
+    void* url_ = nullptr;      // CURLU* of urlText_, the URL the handle is set to
+    std::string accept_, urlText_;
     std::string body_;
+    long status_ = 0;
     bool overflow_ = false;
     static std::size_t write(char* data, std::size_t size, std::size_t count, void* self);
 };

@@ -1,6 +1,7 @@
 #include "companion/NodeExporter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -22,6 +23,36 @@ constexpr std::string_view memoryWaiting = "node_pressure_memory_waiting_seconds
 constexpr std::string_view memoryStalled = "node_pressure_memory_stalled_seconds_total";
 constexpr std::string_view packageJoules = "node_rapl_package_joules_total";
 
+// node_exporter's collectors that publish what recordFromMetrics reads.
+constexpr std::array<std::string_view, 14> recordCollectors = {
+    "cpu",              // node_cpu_seconds_total, node_cpu_info
+    "meminfo",          // node_memory_*
+    "pressure",         // node_pressure_memory_*
+    "filesystem",       // node_filesystem_*
+    "hwmon",            // node_hwmon_*
+    "thermal_zone",     // node_thermal_zone_temp
+    "powersupplyclass", // node_power_supply_*
+    "rapl",             // node_rapl_package_joules_total
+    "netdev",           // node_network_{receive,transmit}_bytes_total
+    "netclass",         // node_network_address_assign_type
+    "loadavg",          // node_load*
+    "stat",             // node_boot_time_seconds
+    "time",             // node_time_seconds
+    "drm",              // node_drm_gpu_busy_percent
+};
+
+// Whether an exporter's refusal names `collector` ("...: disabled collector: drm").
+bool namesCollector(std::string_view why, std::string_view collector) {
+    for (const std::string_view kind : {"disabled collector: ", "missing collector: "})
+        for (auto at = why.find(kind); at != std::string_view::npos; at = why.find(kind, at + 1)) {
+            const auto name = why.substr(at + kind.size());
+            if (!name.starts_with(collector)) continue;
+            const unsigned char next = name.size() > collector.size() ? name[collector.size()] : ' ';
+            if (!std::isalnum(next) && next != '_') return true;
+        }
+    return false;
+}
+
 std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional(v) : std::nullopt; }
 
 // A label as text, "" when absent.
@@ -33,6 +64,13 @@ std::string seriesKey(const Series& s) {
     std::string key = s.name;
     for (const auto& [k, v] : sorted) key.append(1, '\0').append(k).append(1, '\0').append(v);
     return key;
+}
+
+// The same series: one name, equal label sets in any order.
+bool sameSeries(const Series& a, const Series& b) {
+    if (a.name != b.name || a.labels.size() != b.labels.size()) return false;
+    return std::equal(a.labels.begin(), a.labels.end(), b.labels.begin()) ||
+           std::is_permutation(a.labels.begin(), a.labels.end(), b.labels.begin());
 }
 
 void fillCpu(const Metrics& rates, Snapshot& s) {
@@ -266,16 +304,28 @@ bool isRecordMetric(std::string_view name) {
 Metrics counterRates(const Metrics& before, const Metrics& after, double seconds) {
     Metrics rates;
     if (!(seconds > 0)) return rates;
-    std::unordered_map<std::string, double> earlier;
+    std::vector<const Series*> earlier;
     for (const Series& s : before.series)
-        if (isRateCounter(s.name)) earlier.emplace(seriesKey(s), s.value);
+        if (isRateCounter(s.name)) earlier.push_back(&s);
+    // Pages list their series in the same order from one scrape to the next: each is looked for
+    // where the previous match left off, and by key only when it is not there.
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::size_t next = 0;
+    const auto find = [&](const Series& s) -> const Series* {
+        if (next < earlier.size() && sameSeries(*earlier[next], s)) return earlier[next++];
+        if (byKey.empty())
+            for (std::size_t i = earlier.size(); i-- > 0;) byKey[seriesKey(*earlier[i])] = i;  // the first of equal keys wins
+        const auto it = byKey.find(seriesKey(s));
+        if (it == byKey.end()) return nullptr;
+        next = it->second + 1;
+        return earlier[it->second];
+    };
     for (const Series& s : after.series) {
         if (!isRateCounter(s.name)) continue;
-        const auto it = earlier.find(seriesKey(s));
-        if (it == earlier.end() || !std::isfinite(s.value) || !std::isfinite(it->second) || s.value < it->second) continue;
-        Series r = s;
-        r.value = (s.value - it->second) / seconds;
-        rates.series.push_back(std::move(r));
+        const Series* was = find(s);
+        if (!was || !std::isfinite(s.value) || !std::isfinite(was->value) || s.value < was->value) continue;
+        Series& r = rates.series.emplace_back(s);
+        r.value = (s.value - was->value) / seconds;
     }
     return rates;
 }
@@ -311,24 +361,57 @@ Snapshot recordFromMetrics(const Metrics& gauges, const Metrics& rates) {
 }
 
 std::string metricsUrl(std::string_view url) {
-    // After the scheme's "//", the first slash starts the path.
+    // After the scheme's "//", the first slash starts the path; a query or fragment ends it.
     const auto scheme = url.find("://");
-    const auto slash = url.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
-    if (slash == std::string_view::npos) return std::string(url) + "/metrics";
-    if (url.substr(slash) == "/") return std::string(url.substr(0, slash)) + "/metrics";
+    const auto host = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto end = std::min(url.find_first_of("?#", host), url.size());
+    const auto slash = url.substr(0, end).find('/', host);
+    if (slash == std::string_view::npos) return std::string(url.substr(0, end)) + "/metrics" + std::string(url.substr(end));
+    if (end - slash == 1) return std::string(url.substr(0, slash)) + "/metrics" + std::string(url.substr(end));
     return std::string(url);
 }
 
 NodeExporterMachine::NodeExporterMachine(std::string url, HttpOptions http, Root clock)
-    : url_(metricsUrl(url)), http_(std::move(http)), clock_(std::move(clock)) {}
+    : url_(metricsUrl(url)), http_(std::move(http)), clock_(std::move(clock)) {
+    // A query of the user's own is left as it is: it may already choose collectors.
+    filterable_ = url_.find_first_of("?#") == std::string::npos;
+    askFor(filterable_ ? std::vector(recordCollectors.begin(), recordCollectors.end()) : std::vector<std::string_view>{});
+}
+
+void NodeExporterMachine::askFor(std::vector<std::string_view> collectors) {
+    collectors_ = std::move(collectors);
+    scrapeUrl_ = url_;
+    for (std::size_t i = 0; i < collectors_.size(); ++i)
+        scrapeUrl_.append(i == 0 ? "?" : "&").append("collect%5B%5D=").append(collectors_[i]);
+}
 
 std::expected<Metrics, std::string> NodeExporterMachine::scrape() {
-    // The classic text format, which every exporter version offers.
-    auto page = http_.get(url_, "text/plain;version=0.0.4;q=1,*/*;q=0.1");
-    if (!page) return std::unexpected(url_ + ": " + page.error());
-    auto metrics = parseExposition(*page, isRecordMetric);
-    if (!metrics) return std::unexpected(url_ + ": " + metrics.error());
-    return metrics;
+    for (;;) {
+        // The classic text format, which every exporter version offers.
+        const auto page = http_.fetch(scrapeUrl_, "text/plain;version=0.0.4;q=1,*/*;q=0.1");
+        if (!page && !collectors_.empty() && http_.status() == 400) {
+            // An exporter refuses the whole list for one collector it does not run, and names it
+            // ("couldn't create collector: disabled collector: drm"): asked again without it. An
+            // answer that names none of the list gets the whole page from now on.
+            const auto named = std::find_if(collectors_.begin(), collectors_.end(),
+                                            [&](std::string_view c) { return namesCollector(http_.body(), c); });
+            auto rest = collectors_;
+            if (named == collectors_.end()) rest.clear();
+            else rest.erase(rest.begin() + (named - collectors_.begin()));
+            askFor(std::move(rest));
+            continue;
+        }
+        if (!page) {
+            // No answer at all: the exporter may come back with other collectors, so the next
+            // scrape asks for the whole list again.
+            if (filterable_ && http_.status() == 0 && collectors_.size() != recordCollectors.size())
+                askFor(std::vector(recordCollectors.begin(), recordCollectors.end()));
+            return std::unexpected(url_ + ": " + page.error());
+        }
+        auto metrics = parseExposition(*page, isRecordMetric);
+        if (!metrics) return std::unexpected(url_ + ": " + metrics.error());
+        return metrics;
+    }
 }
 
 void NodeExporterMachine::prime() {

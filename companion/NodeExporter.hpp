@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "companion/Exposition.hpp"
 #include "companion/Http.hpp"
@@ -34,20 +35,28 @@ Snapshot recordFromMetrics(const Metrics& gauges, const Metrics& rates);
 // the previous good scrape.
 class NodeExporterMachine : public Machine {
 public:
-    // `url` is the exporter's page; a URL without a path gets "/metrics".
+    // `url` is the exporter's page; a URL without a path gets "/metrics". A URL without a query
+    // is asked for the collectors the record reads alone (see scrapeUrl).
     NodeExporterMachine(std::string url, HttpOptions http, Root clock = {});
 
     void prime() override;
     std::expected<std::optional<Snapshot>, std::string> read() override;
     Histories& histories() override { return histories_; }
 
-    // The page's address, as used.
+    // The page's address, as used in messages.
     const std::string& url() const { return url_; }
+    // The address asked: url() with a collect[] parameter per collector the record reads, less
+    // those the exporter said it does not run; url() itself when the user's URL has a query or
+    // the exporter refused the parameters for another reason.
+    const std::string& scrapeUrl() const { return scrapeUrl_; }
 
 private:
     std::expected<Metrics, std::string> scrape();
+    void askFor(std::vector<std::string_view> collectors);
 
-    std::string url_;
+    std::string url_, scrapeUrl_;
+    bool filterable_ = false;
+    std::vector<std::string_view> collectors_;  // asked for; none: the whole page
     HttpClient http_;
     Root clock_;
     Histories histories_;

@@ -2,90 +2,19 @@
 // of the origin, bodies too large or without end, refused connections, and credentials.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 #include "companion/Http.hpp"
+#include "tests/companion/ScriptedServer.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace orvax::companion {
 namespace {
 
-// Accepts connections on 127.0.0.1 and hands each request to `respond`, which writes the answer
-// to the socket. Only what the client under test needs: one request per connection.
-class ScriptedServer {
-public:
-    using Respond = std::function<void(int fd, const std::string& request)>;
-
-    explicit ScriptedServer(Respond respond) : respond_(std::move(respond)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            std::abort();
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer() {
-        stop_ = true;
-        shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        close(fd_);
-    }
-
-    std::string url(const std::string& path = "/metrics") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int port() const { return port_; }
-    std::string lastRequest() {
-        std::lock_guard lock(mutex_);
-        return last_;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            {
-                std::lock_guard lock(mutex_);
-                last_ = request;
-            }
-            respond_(c, request);
-            close(c);
-        }
-    }
-
-    Respond respond_;
-    int fd_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::string last_;
-};
-
-void send(int fd, const std::string& text) { (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-
-std::string answer(const std::string& status, const std::string& body, const std::string& headers = "") {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers +
-           "\r\n" + body;
-}
+using testing::answer;
+using testing::ScriptedServer;
+using testing::send;
 
 HttpOptions quick() { return {.connectTimeout = 1, .totalTimeout = 1, .maxBytes = 1024}; }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "companion/Companion.hpp"
@@ -11,6 +13,7 @@
 #include "companion/PrometheusApi.hpp"
 #include "host/Request.hpp"
 #include "tests/companion/MachineTree.hpp"
+#include "tests/companion/ScriptedServer.hpp"
 
 namespace orvax::companion {
 namespace {
@@ -69,6 +72,8 @@ TEST(Exposition, RefusesBrokenPagesNamingTheLine) {
         {"unknown type", "# TYPE a countr\na 1\n", "line 1: unknown type for a"},
         {"second TYPE", "# TYPE a gauge\n# TYPE a gauge\n", "line 2: a second TYPE for a"},
         {"TYPE after samples", "a 1\n# TYPE a gauge\n", "line 2: TYPE for a after its samples"},
+        {"TYPE after its family's samples", "# HELP h x\nh_sum 1\nh_count 1\n# TYPE h summary\n", "line 4: TYPE for h after its samples"},
+        {"second HELP", "# HELP a x\n# TYPE a gauge\na 1\n# HELP a y\n", "line 4: a second HELP for a"},
         {"negative counter", "# TYPE a_total counter\na_total -1\n", "line 2: a_total is a counter and cannot be negative"},
         {"not a number", "a one\n", "line 1: one is not a number"},
         {"hex is not a number", "a 0x10\n", "line 1: 0x10 is not a number"},
@@ -163,10 +168,30 @@ TEST(NodeExporterMapping, MissingOddAndResetValues) {
     EXPECT_EQ(recordFromMetrics(*later, counterRates(*named, *later, 1)).netDown, 10);
 }
 
+TEST(NodeExporterMapping, CounterRatesPairSeriesWhateverTheirOrder) {
+    const auto cpu = [](const char* core, const char* mode, double v) {
+        return Series{.name = "node_cpu_seconds_total", .labels = {{"cpu", core}, {"mode", mode}}, .value = v};
+    };
+    const Metrics before{{cpu("0", "idle", 10), cpu("0", "user", 20), cpu("1", "idle", 30), cpu("1", "user", 40)}};
+    // Reordered, one series gone, one new, one with its labels in another order.
+    Series swapped = cpu("1", "user", 46);
+    std::swap(swapped.labels[0], swapped.labels[1]);
+    const Metrics after{{cpu("1", "idle", 32), swapped, cpu("2", "idle", 5), cpu("0", "idle", 11),
+                         Series{.name = "node_load1", .value = 3}}};
+    const Metrics rates = counterRates(before, after, 2);
+    std::vector<std::pair<std::string, double>> got;
+    for (const Series& r : rates.series)
+        got.emplace_back(std::string(r.label("cpu").value_or("?")) + "/" + std::string(r.label("mode").value_or("?")), r.value);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"1/idle", 1}, {"1/user", 3}, {"0/idle", 0.5}}));
+}
+
 TEST(NodeExporterMapping, MetricsUrlAndMachineNames) {
     EXPECT_EQ(metricsUrl("http://h:9100"), "http://h:9100/metrics");
     EXPECT_EQ(metricsUrl("http://h:9100/"), "http://h:9100/metrics");
     EXPECT_EQ(metricsUrl("https://h/node/metrics"), "https://h/node/metrics");
+    EXPECT_EQ(metricsUrl("http://h:9100?x=1"), "http://h:9100/metrics?x=1");
+    EXPECT_EQ(metricsUrl("http://h:9100/?x=/y"), "http://h:9100/metrics?x=/y");
+    EXPECT_EQ(metricsUrl("http://h/m?x=1"), "http://h/m?x=1");
     const std::pair<const char*, const char*> names[] = {
         {"build-box:9100", "build-box"}, {"10.0.0.7", "10.0.0.7"}, {"[::1]:9100", "__1"}, {"fe80::1", "fe80__1"},
         {"a b/c", "a_b_c"},              {"..hidden:1", "hidden"}, {"", "machine"},      {"-", "machine"},
@@ -177,6 +202,106 @@ TEST(NodeExporterMapping, MetricsUrlAndMachineNames) {
     }
     EXPECT_EQ(machineNameFrom(std::string(100, 'x')).size(), 64u);
     for (const char* bad : {"", ".", "..", "-x", "a/b", "a b", "é"}) EXPECT_FALSE(host::isMachineName(bad)) << bad;
+}
+
+// The query's collectors in order, from a request line "GET /metrics?collect%5B%5D=cpu&... HTTP/1.1";
+// "-" when there is no query.
+std::string collectorsAsked(const std::string& requestLine) {
+    const auto path = requestLine.substr(4, requestLine.rfind(' ') - 4);
+    const auto query = path.find('?');
+    if (query == std::string::npos) return "-";
+    std::string names;
+    for (std::size_t at = path.find("collect%5B%5D=", query); at != std::string::npos; at = path.find("collect%5B%5D=", at + 1)) {
+        const auto from = at + 14;
+        names += (names.empty() ? "" : ",") + path.substr(from, path.find('&', from) - from);
+    }
+    return names.empty() ? path.substr(query) : names;
+}
+
+TEST(NodeExporterMachine, AsksForTheRecordsCollectorsAndFallsBackWhenRefused) {
+    const std::string all = "cpu,meminfo,pressure,filesystem,hwmon,thermal_zone,powersupplyclass,rapl,netdev,netclass,loadavg,stat,time,drm";
+    const std::string body = page("laptop-1.prom");
+    // How the scripted exporter answers a request for some collectors.
+    enum class Exporter { runsAll, lacksDrmAndRapl, refusesQueries, refusesAll };
+    const struct {
+        const char* what;
+        Exporter exporter;
+        std::string path;                    // of the URL given, after the host
+        std::vector<std::string> requests;   // collectors asked by prime and two reads, in order
+        std::string error;                   // of the reads, when they fail
+    } cases[] = {
+        {"every collector runs", Exporter::runsAll, "", {all, all, all}, ""},
+        {"two collectors are off", Exporter::lacksDrmAndRapl, "/", {all, all.substr(0, all.size() - 4),
+             "cpu,meminfo,pressure,filesystem,hwmon,thermal_zone,powersupplyclass,netdev,netclass,loadavg,stat,time",
+             "cpu,meminfo,pressure,filesystem,hwmon,thermal_zone,powersupplyclass,netdev,netclass,loadavg,stat,time",
+             "cpu,meminfo,pressure,filesystem,hwmon,thermal_zone,powersupplyclass,netdev,netclass,loadavg,stat,time"}, ""},
+        {"a refusal that names no collector", Exporter::refusesQueries, "/metrics", {all, "-", "-", "-"}, ""},
+        {"the user's own query", Exporter::refusesQueries, "/metrics?job=node", {"?job=node", "?job=node", "?job=node"},
+         "HTTP 400"},
+        {"a refusal of the whole page", Exporter::refusesAll, "", {all, "-", "-", "-"}, "HTTP 400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScriptedServer server([&](int fd, const std::string& request) {
+            const std::string asked = collectorsAsked(request.substr(0, request.find("\r\n")));
+            std::string off;
+            if (c.exporter == Exporter::lacksDrmAndRapl)
+                for (const char* name : {"drm", "rapl"})
+                    if (off.empty() && ("," + asked + ",").find(std::string(",") + name + ",") != std::string::npos) off = name;
+            if (!off.empty())
+                testing::send(fd, testing::answer("400 Bad Request",
+                                                  "Couldn't create filtered metrics handler: couldn't create collector: disabled collector: " +
+                                                      off + "\n"));
+            else if (c.exporter == Exporter::refusesAll || (c.exporter == Exporter::refusesQueries && asked != "-"))
+                testing::send(fd, testing::answer("400 Bad Request", "bad request\n"));
+            else
+                testing::send(fd, testing::answer("200 OK", body));
+        });
+        NodeExporterMachine machine("http://127.0.0.1:" + std::to_string(server.port()) + c.path,
+                                    HttpOptions{.connectTimeout = 1, .totalTimeout = 2});
+        machine.prime();
+        for (int i = 0; i < 2; ++i) {
+            const auto read = machine.read();
+            if (c.error.empty()) {
+                ASSERT_TRUE(read) << read.error();
+                EXPECT_EQ(read->has_value(), true);
+            } else {
+                ASSERT_FALSE(read);
+                EXPECT_TRUE(read.error().ends_with(": " + c.error)) << read.error();
+                // Messages name the page as given, never the collectors asked.
+                EXPECT_EQ(read.error().find("collect"), std::string::npos) << read.error();
+            }
+        }
+        std::vector<std::string> asked;
+        for (const auto& line : server.requestLines()) asked.push_back(collectorsAsked(line));
+        EXPECT_EQ(asked, c.requests);
+    }
+}
+
+TEST(NodeExporterMachine, AnExporterThatGoesAwayIsAskedForEveryCollectorAgain) {
+    // First without drm; then the connection drops without an answer, and the exporter comes back
+    // with drm on.
+    std::mutex mutex;
+    int served = 0;
+    const std::string body = page("laptop-1.prom");
+    testing::ScriptedServer server([&](int fd, const std::string& request) {
+        std::lock_guard lock(mutex);
+        const int n = served++;
+        if (n == 0) testing::send(fd, testing::answer("400 Bad Request", "couldn't create collector: disabled collector: drm"));
+        else if (n == 2) return;  // closed without a word
+        else testing::send(fd, testing::answer("200 OK", body));
+        (void)request;
+    });
+    NodeExporterMachine machine("http://127.0.0.1:" + std::to_string(server.port()), HttpOptions{.connectTimeout = 1, .totalTimeout = 2});
+    machine.prime();  // 400, then the list without drm
+    EXPECT_EQ(machine.scrapeUrl().find("drm"), std::string::npos);
+    EXPECT_FALSE(machine.read());  // no answer
+    EXPECT_NE(machine.scrapeUrl().find("collect%5B%5D=drm"), std::string::npos) << machine.scrapeUrl();
+    const auto read = machine.read();
+    ASSERT_TRUE(read) << read.error();
+    const auto lines = server.requestLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("collect%5B%5D=drm"), std::string::npos) << lines[3];
 }
 
 TEST(PrometheusAnswers, InstantAndRangeResults) {

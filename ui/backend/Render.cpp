@@ -860,6 +860,15 @@ PixelRect onGrid(const PixelRect& r) {
     return {down(r.x0), down(r.y0), up(r.x1), up(r.y1)};
 }
 
+// The kept layers of the canvas cr draws `list` on, when its pixels line up with earlier drawings
+// of it; else an empty lease.
+backend::LayerCache::Lease leaseFor(cairo_t* cr, double resolution, const DisplayList& list, const RenderOptions& options) {
+    const auto key = canvasKey(cr, resolution, list.size, options);
+    if (!key) return {};
+    const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
+    return backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)));
+}
+
 // Adds the canvas pixels where `previous` and `list`, of one size, can differ: those of the
 // items outside their longest common subsequence.
 void addDifferences(Painter& painter, const DisplayList& previous, const DisplayList& list, Region& damage) {
@@ -907,11 +916,7 @@ RenderResult<void> draw(cairo_t* cr, const DisplayList& list, const RenderOption
         const SavedState saved(cr);
         if (options.scale != 1) cairo_scale(cr, options.scale, options.scale);
         const double resolution = deviceResolution(cr);
-        const auto key = canvasKey(cr, resolution, list.size, options);
-        const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
-        backend::LayerCache::Lease lease =
-            key ? backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)))
-                : backend::LayerCache::Lease();
+        backend::LayerCache::Lease lease = leaseFor(cr, resolution, list, options);
         Painter painter(cr, resolution, list.size, options.extendedRange, {lease.get(), lease ? &lease : nullptr});
         // A window repaints only what changed: what its clip hides is not drawn at all.
         Region visible;
@@ -967,11 +972,7 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
         if (options.scale != 1) cairo_scale(cr, options.scale, options.scale);
         const double resolution = deviceResolution(cr);
         const auto origin = pixelOrigin(cr, resolution);
-        const auto key = canvasKey(cr, resolution, list.size, options);
-        const double frameBytes = 4 * std::ceil(list.size.width * resolution) * std::ceil(list.size.height * resolution);
-        backend::LayerCache::Lease lease =
-            key ? backend::layerCache().acquire(*key, static_cast<std::size_t>(std::min(frameBytes, 1e15)))
-                : backend::LayerCache::Lease();
+        backend::LayerCache::Lease lease = leaseFor(cr, resolution, list, options);
         Painter painter(cr, resolution, list.size, options.extendedRange, {lease.get(), lease ? &lease : nullptr});
         const PixelRect canvas = painter.canvas();
 

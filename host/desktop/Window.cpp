@@ -108,8 +108,8 @@ private:
             gtk_widget_queue_draw(window_);
             return;
         }
-        // On a coarse grid: each rectangle of the region costs every drawing call a pass of its
-        // own, so a few larger ones repaint faster than many slivers.
+        // Rounded out to a coarse grid, so that the region stays a few rectangles however many
+        // small items changed.
         cairo_region_t* region = cairo_region_create();
         for (const ui::PixelBox& b : *changed) {
             const int x0 = b.x / factor / repaintGrid * repaintGrid, y0 = b.y / factor / repaintGrid * repaintGrid;

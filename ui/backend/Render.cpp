@@ -850,8 +850,8 @@ struct Region {
     }
 };
 
-// Damage is kept on a grid of this many pixels: fewer, larger rectangles clip and composite
-// faster than many slivers around each glyph.
+// Damage is kept on a grid of this many pixels, so that its region stays a few rectangles
+// rather than slivers around each glyph.
 constexpr int damageGrid = 8;
 
 PixelRect onGrid(const PixelRect& r) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace ui::backend {
 
@@ -89,20 +90,28 @@ bool CanvasCache::recurring(std::uint64_t key) {
     return asked_.contains(key);
 }
 
-std::size_t CanvasCache::endFrame() {
-    auto drop = [this](std::unordered_map<std::uint64_t, CachedImage>& table, auto&& stale) {
-        for (auto it = table.begin(); it != table.end();) {
-            if (stale(*it)) {
-                bytes_ -= imageBytes(it->second);
-                if (it->second.surface) cairo_surface_destroy(it->second.surface);
-                if (&table == &shadows_) shadowOwner_.erase(it->first);
-                it = table.erase(it);
-            } else {
-                ++it;
-            }
+void CanvasCache::drop(std::unordered_map<std::uint64_t, CachedImage>& table,
+                       const std::function<bool(const std::pair<const std::uint64_t, CachedImage>&)>& stale) {
+    for (auto it = table.begin(); it != table.end();) {
+        if (stale(*it)) {
+            bytes_ -= imageBytes(it->second);
+            if (it->second.surface) cairo_surface_destroy(it->second.surface);
+            if (&table == &shadows_) shadowOwner_.erase(it->first);
+            it = table.erase(it);
+        } else {
+            ++it;
         }
-    };
+    }
+}
+
+void CanvasCache::dropIdleRuns() {
     drop(runs_, [this](const auto& e) { return e.second.frame != frame_; });
+}
+
+std::size_t CanvasCache::endFrame() {
+    // A run that the live values split differently this time often comes back a few drawings
+    // later: it stays a while, as long as the budget has room.
+    drop(runs_, [this](const auto& e) { return frame_ - e.second.frame >= keptDrawings; });
     drop(angulars_, [this](const auto& e) { return e.second.frame != frame_; });
     // A shadow stays while its item is drawn, even from inside a cached run, so that a run
     // formed anew around it does not blur it again.
@@ -152,7 +161,10 @@ LayerCache::Lease::~Lease() {
 }
 
 bool LayerCache::Lease::makeRoom(std::size_t bytes) {
-    return canvas_ && owner_->makeRoom(key_, canvas_->bytes() + bytes, budget_);
+    if (!canvas_) return false;
+    // Runs this drawing has not used give way before anything else.
+    if (canvas_->bytes() + bytes > budget_) canvas_->dropIdleRuns();
+    return owner_->makeRoom(key_, canvas_->bytes() + bytes, budget_);
 }
 
 LayerCache::Lease LayerCache::acquire(std::uint64_t key, std::size_t frameBytes) {

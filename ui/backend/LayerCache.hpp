@@ -3,6 +3,7 @@
 // blurred shadow masks and angular-gradient images. Internal to the backend.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -54,9 +55,12 @@ public:
 
     // Starts a drawing of `items` (their hashes in order): says which ones the last drawing had too.
     std::vector<bool> beginFrame(const std::vector<std::uint64_t>& items);
-    // Ends it: drops the runs and angular images it did not use and the shadows of items it no
-    // longer has. Returns the bytes the images now hold.
+    // Ends it: drops the runs not used in the last `keptDrawings` drawings, the angular images it
+    // did not use and the shadows of items it no longer has. Returns the bytes the images now hold.
     std::size_t endFrame();
+    // Drops the runs the current drawing has not used (to make room).
+    void dropIdleRuns();
+    static constexpr std::uint64_t keptDrawings = 4;
 
     enum class Kind { run, shadow, angular };
     // The image for a key, marked as used by this drawing, or null.
@@ -74,6 +78,8 @@ public:
 
 private:
     std::unordered_map<std::uint64_t, CachedImage>& table(Kind kind);
+    void drop(std::unordered_map<std::uint64_t, CachedImage>& table,
+              const std::function<bool(const std::pair<const std::uint64_t, CachedImage>&)>& stale);
 
     std::uint64_t frame_ = 0;
     std::unordered_set<std::uint64_t> items_;  // the item hashes of the current drawing

@@ -18,20 +18,25 @@
 namespace orvax {
 namespace {
 
-// The entry for a container holding the sample record taken at a fixed moment, read
-// `secondsAfterTimestamp` later.
-OrvaxEntry entryAt(double secondsAfterTimestamp) {
+// The entry for a container holding `s`, read `age` seconds after its timestamp.
+OrvaxEntry entryFor(Snapshot s, double age) {
     const test::TempDir container;
-    Snapshot s = Snapshot::preview();
-    s.timestamp = foundation::Date::fromUnix(1'765'307'200);  // 2025-12-09T19:06:40Z
     container.write("snapshot.json", encodeSnapshot(s).value());
     const host::Platform platform{
-        .clock = host::fixedClock(foundation::Date::fromUnix(1'765'307'200 + secondsAfterTimestamp)),
+        .clock = host::fixedClock(foundation::Date::fromUnix(s.timestamp.unixTime() + age)),
         .appGroup = {.containerOverride = container.path()},
     };
     OrvaxEntry entry;
     OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = t.entries.at(0); });
     return entry;
+}
+
+// The entry for a container holding the sample record taken at a fixed moment, read
+// `secondsAfterTimestamp` later.
+OrvaxEntry entryAt(double secondsAfterTimestamp) {
+    Snapshot s = Snapshot::preview();
+    s.timestamp = foundation::Date::fromUnix(1'765'307'200);  // 2025-12-09T19:06:40Z
+    return entryFor(s, secondsAfterTimestamp);
 }
 
 struct GoldenCase {
@@ -80,19 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
         return name;
     });
-
-// The entry for a container holding `s`, read `age` seconds after its timestamp.
-OrvaxEntry entryFor(Snapshot s, double age) {
-    const test::TempDir container;
-    container.write("snapshot.json", encodeSnapshot(s).value());
-    const host::Platform platform{
-        .clock = host::fixedClock(foundation::Date::fromUnix(s.timestamp.unixTime() + age)),
-        .appGroup = {.containerOverride = container.path()},
-    };
-    OrvaxEntry entry;
-    OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = t.entries.at(0); });
-    return entry;
-}
 
 // A host's kept canvas, brought from picture to picture, holds what a fresh drawing of each
 // gives: a missed change would leave stale pixels behind.

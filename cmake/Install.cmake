@@ -34,6 +34,13 @@ foreach(layer foundation ui host snapshot hud instruments dashboard widget)
           FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc")
 endforeach()
 install(EXPORT orvaxTargets NAMESPACE orvax:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/orvax)
+# Built with ISA-L, the static backend library needs it too.
+set(orvax_config_isal "")
+set(orvax_pc_isal "")
+if(ISAL_FOUND)
+  set(orvax_config_isal "pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)")
+  set(orvax_pc_isal " libisal")
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orvaxConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/orvaxConfig.cmake
                               INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/orvax)

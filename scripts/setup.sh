@@ -16,6 +16,9 @@ pkgs+=(sway grim)  # the window's tests on Wayland: a headless sway, and its scr
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
 pkgs+=(libcurl4-openssl-dev)  # the companion's HTTP client for remote machines
 pkgs+=(prometheus-node-exporter prometheus)  # the remote-machine tests start both on free local ports
+case "$(dpkg --print-architecture)" in  # PNG compression; elsewhere libdeflate does it alone
+  amd64|arm64) pkgs+=(libisal-dev) ;;
+esac
 pkgs+=(hyperfine librsvg2-bin)  # bench/cold/cold-start.sh: timing, and rsvg-convert as its yardstick
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()

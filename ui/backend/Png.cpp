@@ -1,13 +1,19 @@
 // PNG encoding: the drawn pixels are unpremultiplied and Up-filtered in one pass into the
-// scanlines PNG stores, which libdeflate compresses at level 1 in one call. Many times faster
-// than Cairo's writer (zlib at its default level, every filter tried).
+// scanlines PNG stores, compressed in one call by ISA-L's igzip at level 1 (libdeflate's level 1
+// where ISA-L is not built in: about five times slower on these frames, files a tenth smaller).
+// Many times faster than Cairo's writer (zlib at its default level, every filter tried).
 #include <libdeflate.h>
+#if ORVAX_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/Format.hpp"
@@ -16,16 +22,51 @@
 namespace ui {
 namespace {
 
+// The zlib stream of `size` bytes at `data`, into `out`; an error names what failed. Level 1: the
+// frames are mostly runs of a few colours, which the fastest level already finds; higher levels
+// cost several times as much for a few per cent.
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// Level 1: the frames are mostly runs of a few colours, which the fastest level already finds;
-// higher levels cost several times as much for a few per cent.
-libdeflate_compressor* compressor() {
+std::optional<std::string> compressWithLibdeflate(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out) {
     // One per thread: a compressor holds its working tables and is not safe to share.
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(libdeflate_alloc_compressor(1));
-    return c.get();
+    if (!c) return "libdeflate: out of memory";
+    out.resize(libdeflate_zlib_compress_bound(c.get(), size));
+    const std::size_t n = libdeflate_zlib_compress(c.get(), data, size, out.data(), out.size());
+    if (n == 0) return "libdeflate: the compressed image did not fit its bound";
+    out.resize(n);
+    return std::nullopt;
+}
+
+std::optional<std::string> compress(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out) {
+#if ORVAX_HAVE_ISAL
+    // igzip counts in 32 bits; an image of more than a gibibyte of scanlines goes to libdeflate.
+    if (size <= (std::size_t{1} << 30)) {
+        // Stored blocks at worst: 5 bytes of header per 65535, the zlib header and trailer, slack.
+        out.resize(size + 5 * (size / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64);
+        // One per thread: the matcher's tables.
+        thread_local std::unique_ptr<std::uint8_t[]> tables(new std::uint8_t[ISAL_DEF_LVL1_DEFAULT]);
+        isal_zstream s;
+        isal_deflate_stateless_init(&s);
+        s.level = 1;
+        s.level_buf = tables.get();
+        s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+        s.gzip_flag = IGZIP_ZLIB;
+        s.end_of_stream = 1;
+        s.flush = NO_FLUSH;
+        s.next_in = const_cast<std::uint8_t*>(data);
+        s.avail_in = static_cast<std::uint32_t>(size);
+        s.next_out = out.data();
+        s.avail_out = static_cast<std::uint32_t>(out.size());
+        if (const int rc = isal_deflate_stateless(&s); rc != COMP_OK)
+            return foundation::format("igzip: compression failed (error %d)", rc);
+        out.resize(s.total_out);
+        return std::nullopt;
+    }
+#endif
+    return compressWithLibdeflate(data, size, out);
 }
 
 void put32(std::string& out, std::uint32_t v) {
@@ -58,14 +99,35 @@ constexpr std::size_t maxChunkBytes = std::size_t{1} << 30;
 
 // One row of premultiplied ARGB32 as straight RGB or RGBA bytes.
 void convertRow(const std::uint8_t* src, int width, bool opaque, std::uint8_t* o) {
-    for (int x = 0; x < width; ++x) {
+    const auto n = static_cast<std::size_t>(width);
+    if (!opaque) {
+        // Where every alpha is 0 or 255 (most rows of a widget), straight equals premultiplied and
+        // the row is a swap of bytes; both loops vectorise.
+        std::uint32_t partial = 0;
+        for (std::size_t x = 0; x < n; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, src + x * 4, 4);
+            partial |= ((v >> 24) + 1) & 0xfe;
+        }
+        if (!partial) {
+            for (std::size_t x = 0; x < n; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, src + x * 4, 4);
+                // Bytes R, G, B, A in memory: the little-endian word A<<24 | B<<16 | G<<8 | R.
+                const std::uint32_t rgba = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+                std::memcpy(o + x * 4, &rgba, 4);
+            }
+            return;
+        }
+    }
+    for (std::size_t x = 0; x < n; ++x) {
         std::uint32_t v;
-        std::memcpy(&v, src + static_cast<std::size_t>(x) * 4, 4);
+        std::memcpy(&v, src + x * 4, 4);
         const std::uint32_t a = v >> 24, r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
         if (opaque) {
             o[0] = static_cast<std::uint8_t>(r), o[1] = static_cast<std::uint8_t>(g), o[2] = static_cast<std::uint8_t>(b);
             o += 3;
-        } else if (a == 255 || a == 0) {  // most of a widget: nothing to divide (0 is all zeros)
+        } else if (a == 255 || a == 0) {  // nothing to divide (0 is all zeros)
             o[0] = static_cast<std::uint8_t>(r), o[1] = static_cast<std::uint8_t>(g), o[2] = static_cast<std::uint8_t>(b);
             o[3] = static_cast<std::uint8_t>(a);
             o += 4;
@@ -102,8 +164,6 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
         }
     }
     const std::size_t channels = opaque ? 3 : 4, rowBytes = w * channels, lineBytes = 1 + rowBytes;
-    libdeflate_compressor* z = compressor();
-    if (!z) return std::unexpected("libdeflate: out of memory");
     std::string out;
     try {
         // The scanlines: each a filter byte (2, Up) and the row minus the row above. Kept from
@@ -123,10 +183,9 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
             std::swap(current, above);
         }
 
-        const std::size_t bound = libdeflate_zlib_compress_bound(z, lineBytes * h);
-        std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[bound]);
-        const std::size_t size = libdeflate_zlib_compress(z, lines, lineBytes * h, compressed.get(), bound);
-        if (size == 0) return std::unexpected("libdeflate: the compressed image did not fit its bound");
+        std::vector<std::uint8_t> compressed;
+        if (auto problem = compress(lines, lineBytes * h, compressed)) return std::unexpected(std::move(*problem));
+        const std::size_t size = compressed.size();
 
         out.reserve(8 + 25 + size + 12 * (size / maxChunkBytes + 2));
         out.append("\x89PNG\r\n\x1a\n", 8);
@@ -139,7 +198,7 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
         finishChunk(out, chunk);
         for (std::size_t at = 0; at < size; at += maxChunkBytes) {
             chunk = beginChunk(out, "IDAT");
-            out.append(reinterpret_cast<const char*>(compressed.get()) + at, std::min(maxChunkBytes, size - at));
+            out.append(reinterpret_cast<const char*>(compressed.data()) + at, std::min(maxChunkBytes, size - at));
             finishChunk(out, chunk);
         }
         finishChunk(out, beginChunk(out, "IEND"));

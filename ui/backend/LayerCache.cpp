@@ -113,6 +113,7 @@ std::size_t CanvasCache::endFrame() {
     // later: it stays a while, as long as the budget has room.
     drop(runs_, [this](const auto& e) { return frame_ - e.second.frame >= keptDrawings; });
     drop(angulars_, [this](const auto& e) { return e.second.frame != frame_; });
+    std::erase_if(boxes_, [this](const auto& e) { return frame_ - e.second.frame >= 2; });
     // A shadow stays while its item is drawn, even from inside a cached run, so that a run
     // formed anew around it does not blur it again.
     drop(shadows_, [this](const auto& e) {
@@ -143,6 +144,15 @@ const CachedImage& CanvasCache::store(Kind kind, std::uint64_t key, CachedImage 
     return t.emplace(key, image).first->second;
 }
 
+const std::optional<PixelRect>* CanvasCache::box(std::uint64_t item) {
+    const auto it = boxes_.find(item);
+    if (it == boxes_.end()) return nullptr;
+    it->second.frame = frame_;
+    return &it->second.box;
+}
+
+void CanvasCache::keepBox(std::uint64_t item, const std::optional<PixelRect>& box) { boxes_[item] = {box, frame_}; }
+
 void CanvasCache::clear() {
     for (auto* t : {&runs_, &shadows_, &angulars_}) {
         for (auto& [key, image] : *t)
@@ -150,6 +160,7 @@ void CanvasCache::clear() {
         t->clear();
     }
     shadowOwner_.clear();
+    boxes_.clear();
     items_.clear();
     asked_.clear();
     askedNow_.clear();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -73,6 +74,12 @@ public:
     // that comes back is worth an image, one that changes from drawing to drawing is not.
     bool recurring(std::uint64_t key);
 
+    // The canvas pixels of an item's box (by its hash; nullopt: it draws nothing), as this drawing
+    // or the last one worked it out, or null. Finding a stroke's extent strokes it, and a changed
+    // item's box is asked for up to three times.
+    const std::optional<PixelRect>* box(std::uint64_t item);
+    void keepBox(std::uint64_t item, const std::optional<PixelRect>& box);
+
     std::size_t bytes() const { return bytes_; }
     void clear();
 
@@ -86,6 +93,11 @@ private:
     std::unordered_set<std::uint64_t> asked_, askedNow_;  // runs asked for without an image: last drawing, this one
     std::unordered_map<std::uint64_t, CachedImage> runs_, shadows_, angulars_;
     std::unordered_map<std::uint64_t, std::uint64_t> shadowOwner_;  // shadow key → item hash
+    struct KeptBox {
+        std::optional<PixelRect> box;
+        std::uint64_t frame = 0;
+    };
+    std::unordered_map<std::uint64_t, KeptBox> boxes_;
     std::size_t bytes_ = 0;
 };
 

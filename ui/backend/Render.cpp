@@ -158,6 +158,7 @@ public:
             unclipped_[1] = {0, r, w, h - r};
         }
         if (!reuse_.canvas) {
+            clearPending();
             for (const auto& item : list.items)
                 if (!drawItem(item, 0)) break;
             return status();
@@ -174,11 +175,13 @@ public:
                 drawRun(list, hashes, i, end);
                 i = end;
             } else {
+                clearPending();
                 drawItem(list.items[i], hashes[i]);
                 ++i;
             }
             if (status() != CAIRO_STATUS_SUCCESS) break;
         }
+        clearPending();  // nothing drawn at all
         return status();
     }
 
@@ -186,18 +189,23 @@ public:
     // drawn; cr is expected to be clipped to it.
     void limitTo(const cairo_region_t* damage) { damage_ = damage; }
 
+    // The pixels to draw are to be cleared first: a kept image of the whole canvas that comes
+    // first replaces them instead, and one of less is copied, not blended, over the cleared pixels.
+    void clearFirst() { pendingClear_ = true; }
+
     // The canvas's pixels, [0, width) × [0, height).
     const PixelRect& canvas() const { return canvas_; }
 
     // Every canvas pixel the item may touch, shadows included; nothing when it draws nothing. cr's
     // current user space must be the list's.
-    std::optional<PixelRect> reach(const DisplayItem& item) {
+    // `hash`: the item's, or 0.
+    std::optional<PixelRect> reach(const DisplayItem& item, std::uint64_t hash) {
         const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
         if (!(opacity > 0) || !validTransform(item.transform)) return std::nullopt;
         cairo_save(cr_);
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(cr_, &m);
-        const auto box = bounds(item);
+        const auto box = bounds(item, hash);
         cairo_restore(cr_);
         if (!box) return std::nullopt;
         return ink(item, *box);
@@ -275,7 +283,7 @@ private:
         cairo_save(cr_);
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(cr_, &m);
-        if (auto box = bounds(item)) {
+        if (auto box = bounds(item, hash)) {
             const PixelRect reach = ink(item, *box);
             if (damage_ && !meets(reach)) {
                 cairo_restore(cr_);
@@ -300,15 +308,21 @@ private:
         std::uint64_t key = 0x51ed270b27a1f3c5ull ^ (end - begin);
         for (std::size_t i = begin; i < end; ++i) key = (std::rotl(key, 23) ^ hashes[i]) * 0x9e3779b97f4a7c15ull;
         const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, key);
+        if (image && image->surface && pendingClear_ && image->area.contains(canvas_)) {
+            replaceWith(*image);
+            return;
+        }
+        const bool replace = pendingClear_;  // over transparent pixels: copied, not blended
+        clearPending();
         if (damage_) {
             // Only what meets the damage is drawn; a run without an image is drawn item by item
             // unless it came back from the last drawing, which makes it worth keeping.
             if (image) {
-                if (image->surface && meets(image->area)) composite(*image);
+                if (image->surface && meets(image->area)) composite(*image, replace);
                 return;
             }
             const bool keep = reuse_.canvas->recurring(key);
-            if (!meets(runArea(list, begin, end))) return;
+            if (!meets(runArea(list, hashes, begin, end))) return;
             if (!keep) {
                 for (std::size_t i = begin; i < end && drawItem(list.items[i], hashes[i]); ++i) {}
                 return;
@@ -319,11 +333,11 @@ private:
             for (std::size_t i = begin; i < end && drawItem(list.items[i], hashes[i]); ++i) {}
             return;
         }
-        composite(*image);
+        composite(*image, replace);
     }
 
     // The canvas pixels items [begin, end) may touch.
-    PixelRect runArea(const DisplayList& list, std::size_t begin, std::size_t end) {
+    PixelRect runArea(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin, std::size_t end) {
         PixelRect area;
         for (std::size_t i = begin; i < end; ++i) {
             const DisplayItem& item = list.items[i];
@@ -331,7 +345,7 @@ private:
             cairo_save(cr_);
             const cairo_matrix_t m = toCairo(item.transform);
             cairo_transform(cr_, &m);
-            if (const auto box = bounds(item)) area = area.unite(ink(item, *box));
+            if (const auto box = bounds(item, hashes[i])) area = area.unite(ink(item, *box));
             cairo_restore(cr_);
         }
         return area.intersect(canvas_);
@@ -340,7 +354,7 @@ private:
     // An image of items [begin, end) over the pixels they touch, or null when it cannot be kept.
     const CachedImage* makeRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin,
                                std::size_t end, std::uint64_t key) {
-        const PixelRect area = runArea(list, begin, end);
+        const PixelRect area = runArea(list, hashes, begin, end);
         if (area.empty()) return &reuse_.canvas->store(CanvasCache::Kind::run, key, {});
         const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
                                   static_cast<std::size_t>(area.height());
@@ -381,21 +395,53 @@ private:
         return &reuse_.canvas->store(CanvasCache::Kind::run, key, std::move(image));
     }
 
-    // Draws a kept image of canvas pixels where it belongs.
-    void composite(const CachedImage& image) {
+    void clearPending() {
+        if (!pendingClear_) return;
+        pendingClear_ = false;
+        cairo_save(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+
+    // Puts a kept image that covers the canvas in place of every pixel the clip lets through.
+    void replaceWith(const CachedImage& image) {
+        pendingClear_ = false;
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &root_);
+        cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
+        cairo_set_source_surface(cr_, image.surface, image.area.x0, image.area.y0);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+
+    // Draws a kept image of canvas pixels where it belongs; `replace`: over transparent pixels,
+    // which a copy of the image's pixels leaves as blending would, at a fraction of the cost.
+    void composite(const CachedImage& image, bool replace = false) {
         if (!image.surface) return;
         cairo_save(cr_);
         cairo_set_matrix(cr_, &root_);
         cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
         cairo_set_source_surface(cr_, image.surface, image.area.x0, image.area.y0);
+        if (replace) cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
         if (image.ink.empty()) cairo_rectangle(cr_, image.area.x0, image.area.y0, image.area.width(), image.area.height());
         for (const PixelRect& r : image.ink) cairo_rectangle(cr_, r.x0, r.y0, r.width(), r.height());
         cairo_fill(cr_);
         cairo_restore(cr_);
     }
 
-    // The item's box in mask pixels, not clipped to the canvas (a shadow may reach in).
-    std::optional<PixelRect> bounds(const DisplayItem& item) {
+    // The item's box in mask pixels, not clipped to the canvas (a shadow may reach in); kept by
+    // the canvas for an item with a hash. cr's user space must be the item's.
+    std::optional<PixelRect> bounds(const DisplayItem& item, std::uint64_t hash) {
+        if (!hash || !reuse_.canvas) return measure(item);
+        if (const auto* kept = reuse_.canvas->box(hash)) return *kept;
+        const auto box = measure(item);
+        reuse_.canvas->keepBox(hash, box);
+        return box;
+    }
+
+    std::optional<PixelRect> measure(const DisplayItem& item) {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         if (const auto* f = std::get_if<FillItem>(&item.content)) {
             if (!setPath(cr_, f->path)) return std::nullopt;
@@ -661,6 +707,7 @@ private:
     double radius_ = 0;           // of the rounded outline; 0: no clip
     PixelRect unclipped_[2];      // where the outline cuts nothing
     const cairo_region_t* damage_ = nullptr;  // null: draw everything
+    bool pendingClear_ = false;
 };
 
 bool validCanvas(const Size& s) {
@@ -731,11 +778,13 @@ std::optional<std::uint64_t> canvasKey(cairo_t* cr, double resolution, Size size
 // Marks the items of a longest common subsequence of two lists: equal items in the same order.
 // Where no other item reaches a pixel, both lists paint it alike. Past a few thousand differing
 // items in the middle, nothing there is called common, which only costs drawing.
-void commonItems(const DisplayList& a, const DisplayList& b, std::vector<bool>& inA, std::vector<bool>& inB) {
+void commonItems(const DisplayList& a, const DisplayList& b, std::vector<bool>& inA, std::vector<bool>& inB,
+                 std::vector<std::uint64_t>& ha, std::vector<std::uint64_t>& hb) {
     const std::size_t n = a.items.size(), m = b.items.size();
     inA.assign(n, false);
     inB.assign(m, false);
-    std::vector<std::uint64_t> ha(n), hb(m);
+    ha.resize(n);
+    hb.resize(m);
     for (std::size_t i = 0; i < n; ++i) ha[i] = hashValue(a.items[i]);
     for (std::size_t j = 0; j < m; ++j) hb[j] = hashValue(b.items[j]);
     auto same = [&](std::size_t i, std::size_t j) { return ha[i] == hb[j] && a.items[i] == b.items[j]; };
@@ -873,15 +922,16 @@ backend::LayerCache::Lease leaseFor(cairo_t* cr, double resolution, const Displa
 // items outside their longest common subsequence.
 void addDifferences(Painter& painter, const DisplayList& previous, const DisplayList& list, Region& damage) {
     std::vector<bool> inPrevious, inList;
-    commonItems(previous, list, inPrevious, inList);
+    std::vector<std::uint64_t> previousHashes, hashes;
+    commonItems(previous, list, inPrevious, inList, previousHashes, hashes);
     // A pixel's margin beyond the reach: antialiasing may spill that far.
     auto add = [&](const std::optional<PixelRect>& r) {
         if (r) damage.add(onGrid(r->expanded(1)).intersect(painter.canvas()));
     };
     for (std::size_t i = 0; i < previous.items.size(); ++i)
-        if (!inPrevious[i]) add(painter.reach(previous.items[i]));
+        if (!inPrevious[i]) add(painter.reach(previous.items[i], previousHashes[i]));
     for (std::size_t i = 0; i < list.items.size(); ++i)
-        if (!inList[i]) add(painter.reach(list.items[i]));
+        if (!inList[i]) add(painter.reach(list.items[i], hashes[i]));
 }
 
 // The canvas pixels cr's clip lets through, when that is less than the whole canvas and the
@@ -1013,11 +1063,8 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
                                px(std::ceil(hi[1]) - std::floor(lo[1]))});
         }
         cairo_set_matrix(cr, &points);
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
         if (!whole) painter.limitTo(damage.region);
+        painter.clearFirst();
         const cairo_status_t status = painter.draw(list, options.cornerRadius);
         if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
     } catch (const std::bad_alloc&) {

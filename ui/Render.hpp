@@ -60,12 +60,6 @@ struct PixelBox {
 RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& previous, const DisplayList& list,
                                                 const RenderOptions& options);
 
-// The same rectangles without drawing: where a canvas of the lists' size at options.scale (origin
-// at its top-left pixel) changes from `previous` to `list`. A host that draws into a surface it
-// does not keep (a window's) repaints only these.
-RenderResult<std::vector<PixelBox>> changes(const DisplayList& previous, const DisplayList& list,
-                                            const RenderOptions& options);
-
 // The pixels of one picture drawn again and again, as a window or `watch` keeps them: each
 // update draws only what changed since the last list.
 class Canvas {
@@ -97,7 +91,7 @@ private:
 
 // The list at options.scale on a transparent canvas of its size rounded up to whole pixels.
 RenderResult<Raster> rasterize(const DisplayList& list, const RenderOptions& options);
-// PNG through libdeflate at compression level 1 with the Up filter; RGB when fully opaque.
+// PNG at compression level 1 with the Up filter; RGB when fully opaque.
 RenderResult<std::string> encodePNG(const Raster& raster);
 // SVG or PDF of the list's size in points (options.scale is not used).
 RenderResult<std::string> renderVector(const DisplayList& list, ImageFormat format, const RenderOptions& options);

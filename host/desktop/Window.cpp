@@ -96,15 +96,19 @@ private:
         return true;
     }
 
-    // Asks GTK to repaint only the pixels where `next` differs from what is on screen.
+    ui::RenderOptions canvasOptions(int factor) const {
+        return {.scale = setup_.options.scale * factor, .extendedRange = setup_.request.extendedRange,
+                .cornerRadius = cornerRadius};
+    }
+
+    // Brings the kept pixels to `next` and asks GTK to repaint only those that changed: the
+    // expose handler then copies them, so nothing is drawn twice and nothing unchanged is drawn.
     void queueChanges(const ui::LayoutResult& next) {
         const int factor = gtk_widget_get_scale_factor(window_);
-        const ui::RenderOptions options{.scale = setup_.options.scale * factor,
-                                        .extendedRange = setup_.request.extendedRange,
-                                        .cornerRadius = cornerRadius};
-        const auto changed = laid_ ? ui::changes(laid_->displayList, next.displayList, options)
-                                   : ui::RenderResult<std::vector<ui::PixelBox>>();
-        if (!laid_ || !changed) {
+        const auto changed = canvas_.update(next.displayList, canvasOptions(factor));
+        canvasFactor_ = changed ? factor : 0;
+        if (!changed) {
+            err_ << setup_.bundle.programName << " window: " << changed.error() << std::endl;
             gtk_widget_queue_draw(window_);
             return;
         }
@@ -286,18 +290,31 @@ private:
 
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         auto* self = static_cast<DesktopWindow*>(data);
+        if (!self->laid_) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            return TRUE;
+        }
+        // The kept pixels, at the monitor's resolution (GDK has already scaled the context to it).
+        const int factor = gtk_widget_get_scale_factor(self->window_);
+        if (self->canvasFactor_ != factor) {
+            const auto drawn = self->canvas_.update(self->laid_->displayList, self->canvasOptions(factor));
+            self->canvasFactor_ = drawn ? factor : 0;
+            if (!drawn) self->err_ << self->setup_.bundle.programName << " window: " << drawn.error() << std::endl;
+        }
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        if (self->canvasFactor_) {
+            cairo_scale(cr, 1.0 / factor, 1.0 / factor);
+            cairo_set_source_surface(cr, self->canvas_.surface(), 0, 0);
+        } else {
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        }
         cairo_paint(cr);
         cairo_restore(cr);
-        if (!self->laid_) return TRUE;
-        // GDK has already scaled the context to the monitor's pixels.
-        const ui::RenderOptions options{.scale = self->setup_.options.scale,
-                                        .extendedRange = self->setup_.request.extendedRange,
-                                        .cornerRadius = cornerRadius};
-        if (const auto drawn = ui::draw(cr, self->laid_->displayList, options); !drawn)
-            self->err_ << self->setup_.bundle.programName << " window: " << drawn.error() << std::endl;
         ++self->frames_;
         if (self->trace_)
             self->err_ << foundation::format("%s window: frame %d drawn at %.3f\n", self->setup_.bundle.programName.c_str(),
@@ -356,6 +373,7 @@ private:
     }
 
     static void onScale(GObject*, GParamSpec*, gpointer data) {
+        // The expose handler draws the kept pixels anew at the new resolution.
         gtk_widget_queue_draw(static_cast<DesktopWindow*>(data)->window_);
     }
 
@@ -394,6 +412,8 @@ private:
     std::vector<guint> sources_;
     GDBusConnection* bus_ = nullptr;
     int frames_ = 0;
+    ui::Canvas canvas_;    // the picture on screen, at canvasFactor_ device pixels per window pixel
+    int canvasFactor_ = 0;  // 0: the canvas does not hold laid_'s picture
     int exitCode_ = exitOK;
 };
 

@@ -1073,36 +1073,6 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
     return changed;
 }
 
-RenderResult<std::vector<PixelBox>> changes(const DisplayList& previous, const DisplayList& list,
-                                            const RenderOptions& options) {
-    const auto size = rasterSize(list, options);
-    if (!size) return std::unexpected(size.error());
-    std::vector<PixelBox> changed;
-    if (previous.size != list.size) {
-        changed.push_back({0, 0, size->first, size->second});
-        return changed;
-    }
-    try {
-        // Extents need a context at the canvas's resolution, not its pixels.
-        const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-            cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
-        const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-        cairo_scale(cr.get(), options.scale, options.scale);
-        Region damage;
-        Painter painter(cr.get(), options.scale, list.size, options.extendedRange);
-        addDifferences(painter, previous, list, damage);
-        for (int i = 0, n = cairo_region_num_rectangles(damage.region); i < n; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(damage.region, i, &r);
-            changed.push_back({r.x, r.y, r.width, r.height});
-        }
-    } catch (const std::bad_alloc&) {
-        return std::unexpected("out of memory");
-    }
-    return changed;
-}
-
-
 Canvas::~Canvas() { release(); }
 
 void Canvas::release() {

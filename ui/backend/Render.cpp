@@ -294,10 +294,20 @@ private:
                 clipToOutline(cr_);
                 cairo_transform(cr_, &m);
             }
-            for (const auto& shadow : item.shadows) drawShadow(item, hash, shadow, *box, opacity);
+            // A shadow drawn anew has the item's coverage in hand: a shape is painted through it
+            // instead of being filled or stroked a second time.
+            const bool shape = reuse_.canvas && solidShape(item);
+            CachedImage coverage;
+            for (const auto& shadow : item.shadows)
+                drawShadow(item, hash, shadow, *box, opacity, shape && !coverage.surface ? &coverage : nullptr);
             // Opacity scales the source's alpha: one fill, stroke or text run covers each pixel
             // once, so this equals compositing the leaf at that opacity, without a group.
-            paint(cr_, item, *box, opacity);
+            if (coverage.surface) {
+                paintThrough(item, opacity, coverage);
+                cairo_surface_destroy(coverage.surface);
+            } else {
+                paint(cr_, item, *box, opacity);
+            }
         }
         cairo_restore(cr_);
         return status() == CAIRO_STATUS_SUCCESS;
@@ -628,7 +638,9 @@ private:
 
     // A blurred copy of the item's alpha, tinted and offset, drawn beneath it. The blurred mask is
     // kept for as long as the item is drawn (hash 0: not kept).
-    void drawShadow(const DisplayItem& item, std::uint64_t hash, const Shadow& shadow, const PixelRect& box, double opacity) {
+    // `coverage`, when asked for and the mask is made anew: the item's own coverage, unblurred.
+    void drawShadow(const DisplayItem& item, std::uint64_t hash, const Shadow& shadow, const PixelRect& box, double opacity,
+                    CachedImage* coverage = nullptr) {
         const Color c = resolve(shadow.color, extendedRange_);
         const double alpha = (std::isfinite(c.alpha) ? std::clamp(c.alpha, 0.0, 1.0) : 0.0) * opacity;
         if (!(alpha > 0) || !finite(shadow.x) || !finite(shadow.y) || !std::isfinite(shadow.radius)) return;
@@ -642,7 +654,7 @@ private:
             kept = reuse_.canvas->find(CanvasCache::Kind::shadow, key);
         }
         if (!kept) {
-            auto mask = shadowMask(item, box, place);
+            auto mask = shadowMask(item, box, place, coverage);
             if (!mask) return;
             if (key && (!reuse_.lease || reuse_.lease->makeRoom(static_cast<std::size_t>(mask->area.height()) *
                                                                  static_cast<std::size_t>(cairo_image_surface_get_stride(mask->surface))))) {
@@ -657,7 +669,8 @@ private:
     }
 
     // The item's alpha over the part of its blurred box that can land on the canvas, blurred.
-    std::optional<CachedImage> shadowMask(const DisplayItem& item, const PixelRect& box, const ShadowPlace& place) {
+    std::optional<CachedImage> shadowMask(const DisplayItem& item, const PixelRect& box, const ShadowPlace& place,
+                                          CachedImage* coverage = nullptr) {
         // Only the part that can land on the canvas, plus the blur's reach.
         const PixelRect area = box.expanded(place.margin).intersect(canvas_.offset(-place.dx, -place.dy).expanded(place.margin));
         if (area.empty()) return std::nullopt;
@@ -676,10 +689,51 @@ private:
         if (cairo_status(mc) != CAIRO_STATUS_SUCCESS) failure_ = cairo_status(mc);
         cairo_destroy(mc);
         cairo_surface_flush(mask);
+        // The box's part of the mask before the blur, when it holds all of the box.
+        if (coverage && area.contains(box) && failure_ == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height());
+            if (cairo_surface_status(copy) == CAIRO_STATUS_SUCCESS) {
+                cairo_surface_flush(copy);
+                const int from = cairo_image_surface_get_stride(mask), to = cairo_image_surface_get_stride(copy);
+                const unsigned char* src = cairo_image_surface_get_data(mask) +
+                                           static_cast<std::ptrdiff_t>(box.y0 - area.y0) * from + (box.x0 - area.x0);
+                unsigned char* dst = cairo_image_surface_get_data(copy);
+                for (int y = 0; y < box.height(); ++y)
+                    std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * to, src + static_cast<std::ptrdiff_t>(y) * from,
+                                static_cast<std::size_t>(box.width()));
+                cairo_surface_mark_dirty(copy);
+                *coverage = {copy, box};
+            } else {
+                cairo_surface_destroy(copy);
+            }
+        }
         backend::blurAlpha(cairo_image_surface_get_data(mask), area.width(), area.height(),
                            cairo_image_surface_get_stride(mask), place.sigma);
         cairo_surface_mark_dirty(mask);
         return CachedImage{mask, area};
+    }
+
+    // A fill or stroke of one colour.
+    static bool solidShape(const DisplayItem& item) {
+        if (const auto* f = std::get_if<FillItem>(&item.content)) return std::holds_alternative<Color>(f->style);
+        if (const auto* s = std::get_if<StrokeItem>(&item.content)) return std::holds_alternative<Color>(s->style);
+        return false;
+    }
+
+    // A solid shape painted through its shadow's unblurred mask (canvas pixels), which holds the
+    // colour's alpha times the coverage: the colour made opaque, at `alpha`, through it gives
+    // what filling or stroking the shape would.
+    void paintThrough(const DisplayItem& item, double alpha, const CachedImage& coverage) {
+        const auto* f = std::get_if<FillItem>(&item.content);
+        const Color c = resolve(f ? std::get<Color>(f->style) : std::get<Color>(std::get<StrokeItem>(item.content).style),
+                                extendedRange_);
+        auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &root_);
+        cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
+        cairo_set_source_rgba(cr_, ch(c.red), ch(c.green), ch(c.blue), alpha);
+        cairo_mask_surface(cr_, coverage.surface, coverage.area.x0, coverage.area.y0);
+        cairo_restore(cr_);
     }
 
     void tintedMask(const Color& c, double alpha, const CachedImage& mask, const ShadowPlace& place) {

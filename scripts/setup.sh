@@ -16,6 +16,7 @@ pkgs+=(sway grim)  # the window's tests on Wayland: a headless sway, and its scr
 pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time conventions
 pkgs+=(libcurl4-openssl-dev)  # the companion's HTTP client for remote machines
 pkgs+=(prometheus-node-exporter prometheus)  # the remote-machine tests start both on free local ports
+pkgs+=(libgoogle-perftools-dev)  # tcmalloc, the drawing programs' allocator
 case "$(dpkg --print-architecture)" in  # PNG compression; elsewhere libdeflate does it alone
   amd64|arm64) pkgs+=(libisal-dev) ;;
 esac

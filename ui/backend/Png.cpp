@@ -29,23 +29,31 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-std::optional<std::string> compressWithLibdeflate(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out) {
+// A buffer of `bound` bytes left uninitialised: only the pages the stream fills are ever touched.
+struct Compressed {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    explicit Compressed(std::size_t bound = 0) : data(bound ? new std::uint8_t[bound] : nullptr) {}
+};
+
+std::optional<std::string> compressWithLibdeflate(const std::uint8_t* data, std::size_t size, Compressed& out) {
     // One per thread: a compressor holds its working tables and is not safe to share.
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(libdeflate_alloc_compressor(1));
     if (!c) return "libdeflate: out of memory";
-    out.resize(libdeflate_zlib_compress_bound(c.get(), size));
-    const std::size_t n = libdeflate_zlib_compress(c.get(), data, size, out.data(), out.size());
-    if (n == 0) return "libdeflate: the compressed image did not fit its bound";
-    out.resize(n);
+    const std::size_t bound = libdeflate_zlib_compress_bound(c.get(), size);
+    out = Compressed(bound);
+    out.size = libdeflate_zlib_compress(c.get(), data, size, out.data.get(), bound);
+    if (out.size == 0) return "libdeflate: the compressed image did not fit its bound";
     return std::nullopt;
 }
 
-std::optional<std::string> compress(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out) {
+std::optional<std::string> compress(const std::uint8_t* data, std::size_t size, Compressed& out) {
 #if ORVAX_HAVE_ISAL
     // igzip counts in 32 bits; an image of more than a gibibyte of scanlines goes to libdeflate.
     if (size <= (std::size_t{1} << 30)) {
         // Stored blocks at worst: 5 bytes of header per 65535, the zlib header and trailer, slack.
-        out.resize(size + 5 * (size / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64);
+        const std::size_t bound = size + 5 * (size / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64;
+        out = Compressed(bound);
         // One per thread: the matcher's tables.
         thread_local std::unique_ptr<std::uint8_t[]> tables(new std::uint8_t[ISAL_DEF_LVL1_DEFAULT]);
         isal_zstream s;
@@ -58,11 +66,11 @@ std::optional<std::string> compress(const std::uint8_t* data, std::size_t size, 
         s.flush = NO_FLUSH;
         s.next_in = const_cast<std::uint8_t*>(data);
         s.avail_in = static_cast<std::uint32_t>(size);
-        s.next_out = out.data();
-        s.avail_out = static_cast<std::uint32_t>(out.size());
+        s.next_out = out.data.get();
+        s.avail_out = static_cast<std::uint32_t>(bound);
         if (const int rc = isal_deflate_stateless(&s); rc != COMP_OK)
             return foundation::format("igzip: compression failed (error %d)", rc);
-        out.resize(s.total_out);
+        out.size = s.total_out;
         return std::nullopt;
     }
 #endif
@@ -183,9 +191,9 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
             std::swap(current, above);
         }
 
-        std::vector<std::uint8_t> compressed;
+        Compressed compressed;
         if (auto problem = compress(lines, lineBytes * h, compressed)) return std::unexpected(std::move(*problem));
-        const std::size_t size = compressed.size();
+        const std::size_t size = compressed.size;
 
         out.reserve(8 + 25 + size + 12 * (size / maxChunkBytes + 2));
         out.append("\x89PNG\r\n\x1a\n", 8);
@@ -198,7 +206,7 @@ RenderResult<std::string> encodePNG(const Raster& raster) {
         finishChunk(out, chunk);
         for (std::size_t at = 0; at < size; at += maxChunkBytes) {
             chunk = beginChunk(out, "IDAT");
-            out.append(reinterpret_cast<const char*>(compressed.data()) + at, std::min(maxChunkBytes, size - at));
+            out.append(reinterpret_cast<const char*>(compressed.data.get()) + at, std::min(maxChunkBytes, size - at));
             finishChunk(out, chunk);
         }
         finishChunk(out, beginChunk(out, "IEND"));

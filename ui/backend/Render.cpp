@@ -34,6 +34,7 @@ using backend::PixelRect;
 constexpr double coordinateLimit = 1e6;
 // Largest shadow blur we honour, in mask pixels; beyond it a shadow is a faint wash anyway.
 constexpr double maxSigmaPixels = 256;
+constexpr std::uint64_t runBoundary = 16;
 // Mask and angular-image resolution for vector output (pixels per point).
 constexpr double vectorPixelScale = 2;
 constexpr int maxRasterSide = 32767;  // Cairo's image surface limit
@@ -170,7 +171,11 @@ public:
         const std::vector<bool> seen = reuse_.canvas->beginFrame(hashes);
         for (std::size_t i = 0; i < list.items.size();) {
             std::size_t end = i;
-            while (end < list.items.size() && seen[end]) ++end;
+            // A run also ends after an item whose hash marks a boundary (one in 16): where the
+            // changed items fall decides only the runs they border, so a long run does not come
+            // out different, and want a new image, each time its end moves.
+            while (end < list.items.size() && seen[end])
+                if (hashes[end++] % runBoundary == 0) break;
             if (end > i && worthKeeping(list, i, end)) {
                 drawRun(list, hashes, i, end);
                 i = end;

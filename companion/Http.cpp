@@ -2,6 +2,8 @@
 
 #include "companion/CurlApi.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -118,6 +120,11 @@ HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {
     curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::write);
     curl().easy_setopt(c, CURLOPT_WRITEDATA, this);
     curl().easy_setopt(c, CURLOPT_USERAGENT, "orvax-companion");
+    curl().easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &HttpClient::opened);
+    curl().easy_setopt(c, CURLOPT_SOCKOPTDATA, this);
+    curl().easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &HttpClient::closing);
+    curl().easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
+    if (curl().multi_init) multi_ = curl().multi_init();
     const Credentials& cred = options_.credentials;
     if (cred.user) {
         curl().easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -134,11 +141,17 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
       curl_(std::exchange(other.curl_, nullptr)),
       headers_(std::exchange(other.headers_, nullptr)),
       url_(std::exchange(other.url_, nullptr)),
+      multi_(std::exchange(other.multi_, nullptr)),
+      socket_(std::exchange(other.socket_, -1)),
+      expected_(other.expected_),
+      took_(other.took_),
       accept_(std::move(other.accept_)),
       urlText_(std::move(other.urlText_)) {
-    // The handle points at its strings and its sink: both moved with it.
+    // The handle points at its strings, its sink and its socket callbacks: all moved with it.
     if (CURL* c = static_cast<CURL*>(curl_)) {
         curl().easy_setopt(c, CURLOPT_WRITEDATA, this);
+        curl().easy_setopt(c, CURLOPT_SOCKOPTDATA, this);
+        curl().easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
         const Credentials& cred = options_.credentials;
         if (cred.user) {
             curl().easy_setopt(c, CURLOPT_USERNAME, cred.user->c_str());
@@ -150,6 +163,8 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
 }
 
 HttpClient::~HttpClient() {
+    // The multi handle keeps the connection, and closes it through the easy handle's callback.
+    if (multi_) curl().multi_cleanup(static_cast<CURLM*>(multi_));
     if (curl_) curl().easy_cleanup(static_cast<CURL*>(curl_));
     if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
     if (headers_) curl().slist_free_all(static_cast<curl_slist*>(headers_));
@@ -164,6 +179,50 @@ std::size_t HttpClient::write(char* data, std::size_t size, std::size_t count, v
     }
     client->body_.append(data, n);
     return n;
+}
+
+int HttpClient::opened(void* self, int socket, int purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<HttpClient*>(self)->socket_ = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+int HttpClient::closing(void* self, int socket) {
+    auto* client = static_cast<HttpClient*>(self);
+    if (client->socket_ == socket) client->socket_ = -1;
+    return ::close(socket);
+}
+
+bool HttpClient::lowWater(int bytes) const {
+    return socket_ >= 0 && ::setsockopt(socket_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0;
+}
+
+int HttpClient::perform(void* handle) {
+    CURL* c = static_cast<CURL*>(handle);
+    CURLM* m = static_cast<CURLM*>(multi_);
+    if (!m || curl().multi_add_handle(m, c) != CURLM_OK) return curl().easy_perform(c);
+    // A server writes a page of some size in pieces as it encodes it (node_exporter: 4 KiB at a
+    // time), each of which would end the wait. Below 16 KiB there are too few to matter.
+    const std::size_t expect = expected_ >= (16u << 10) ? std::min<std::size_t>(expected_ / 8 * 7, 1u << 20) : 0;
+    // A shorter answer never reaches the mark: it waits for this long at most.
+    const long guardMs = std::clamp(std::lround(took_ * 2000) + 20, 20L, 250L);
+    bool armed = false, raised = false;
+    int running = 0;
+    CURLMcode mc = CURLM_OK;
+    while ((mc = curl().multi_perform(m, &running)) == CURLM_OK && running) {
+        // Raised once the request is on its way, and lowered again at the first wake-up, whatever
+        // ended it: libcurl itself never waits on the raised mark.
+        if (!armed && expect) raised = lowWater(static_cast<int>(expect));
+        armed = true;
+        mc = curl().multi_poll(m, nullptr, 0, raised ? static_cast<int>(guardMs) : 1000, nullptr);
+        if (raised) raised = !lowWater(1);
+        if (mc != CURLM_OK) break;
+    }
+    CURLcode result = mc == CURLM_OK ? CURLE_OK : CURLE_RECV_ERROR;
+    int left = 0;
+    while (CURLMsg* msg = curl().multi_info_read(m, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) result = msg->data.result;
+    curl().multi_remove_handle(m, c);
+    return result;
 }
 
 std::expected<std::string, std::string> HttpClient::get(const std::string& url, std::string_view accept) {
@@ -201,6 +260,7 @@ std::expected<std::string_view, std::string> HttpClient::fetch(const std::string
         // Handed over parsed, and parsed again only when it changes: curl's own parse of a
         // URL costs a good part of a request to a nearby exporter.
         if (!url_ || current != urlText_) {
+            expected_ = 0;  // known for the URL of the last good answer only
             Url parsed = parseUrl(current);
             if (parsed && curl().easy_setopt(c, CURLOPT_CURLU, parsed.get()) == CURLE_OK) {
                 if (url_) curl().url_cleanup(static_cast<CURLU*>(url_));
@@ -215,10 +275,11 @@ std::expected<std::string_view, std::string> HttpClient::fetch(const std::string
             }
         }
         curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
-        const CURLcode code = curl().easy_perform(c);
+        const auto code = static_cast<CURLcode>(perform(c));
         double took = 0;
         curl().easy_getinfo(c, CURLINFO_TOTAL_TIME, &took);
         remainingMs -= std::lround(took * 1000);
+        expected_ = 0;
         if (code != CURLE_OK) {
             body_.clear();
             if (overflow_ || code == CURLE_FILESIZE_EXCEEDED)
@@ -236,7 +297,11 @@ std::expected<std::string_view, std::string> HttpClient::fetch(const std::string
         long status = 0;
         curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         status_ = status;
-        if (status >= 200 && status < 300) return std::string_view(body_);
+        if (status >= 200 && status < 300) {
+            expected_ = body_.size();
+            took_ = took;
+            return std::string_view(body_);
+        }
         if (status >= 300 && status < 400) {
             char* location = nullptr;
             curl().easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);

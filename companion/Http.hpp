@@ -33,7 +33,10 @@ struct HttpOptions {
 std::optional<std::string> urlProblem(std::string_view url);
 
 // One connection kept between requests (keep-alive), so a scrape a second costs no new
-// handshake. Not thread-safe.
+// handshake. A request repeated after a good answer of some size is waited for in one wake-up
+// rather than one per piece the server writes: the socket reports data once about as much as
+// the last answer has arrived, and for no longer than twice what the last answer took (a
+// quarter of a second at most), after which the wait goes on as usual. Not thread-safe.
 class HttpClient {
 public:
     explicit HttpClient(HttpOptions options);
@@ -61,11 +64,19 @@ private:
     void* curl_ = nullptr;  // CURL*, kept out of this header
     void* headers_ = nullptr;  // curl_slist* of the Accept header below
     void* url_ = nullptr;      // CURLU* of urlText_, the URL the handle is set to
+    void* multi_ = nullptr;    // CURLM* the handle runs in, which keeps the connection; null: curl_easy_perform
+    int socket_ = -1;          // the connection's socket, as libcurl opened it
+    std::size_t expected_ = 0; // bytes of the last good answer to urlText_, 0 when there is none
+    double took_ = 0;          // seconds that answer took
     std::string accept_, urlText_;
     std::string body_;
     long status_ = 0;
     bool overflow_ = false;
+    int perform(void* curl);  // CURLcode
+    bool lowWater(int bytes) const;
     static std::size_t write(char* data, std::size_t size, std::size_t count, void* self);
+    static int opened(void* self, int socket, int purpose);
+    static int closing(void* self, int socket);
 };
 
 }  // namespace orvax::companion

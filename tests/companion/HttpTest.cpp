@@ -2,6 +2,7 @@
 // of the origin, bodies too large or without end, refused connections, and credentials.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -74,6 +75,49 @@ TEST(Http, RefusedConnection) {
     const auto got = http.get("http://127.0.0.1:" + std::to_string(port) + "/metrics", "text/plain");
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), "connection refused or host unreachable");
+}
+
+// One kept connection whose answers change size and pace from one request to the next: the
+// wait for a repeated request's answer, which expects about the last answer's size, must still
+// end promptly with the whole answer when it is much shorter, or comes in slow pieces.
+TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
+    const std::string large(48 << 10, 'x');
+    const struct {
+        std::size_t bytes;
+        int pieces;  // written this many parts, 20 ms apart
+    } answers[] = {{large.size(), 1}, {large.size(), 1}, {100, 1}, {large.size(), 1}, {large.size(), 6}, {20 << 10, 1}, {large.size(), 1}};
+    std::atomic<int> connections = 0;
+    ScriptedServer server([&](int fd, const std::string& first) {
+        ++connections;
+        std::string request = first;
+        for (const auto& a : answers) {
+            if (request.find("\r\n\r\n") == std::string::npos) return;
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(a.bytes) + "\r\n\r\n";
+            send(fd, head);
+            for (int i = 0; i < a.pieces; ++i) {
+                if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                send(fd, large.substr(a.bytes * i / a.pieces, a.bytes * (i + 1) / a.pieces - a.bytes * i / a.pieces));
+            }
+            request.clear();
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    });
+    HttpClient http(HttpOptions{.connectTimeout = 1, .totalTimeout = 3, .maxBytes = 1 << 20});
+    for (const auto& a : answers) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto got = http.fetch(server.url(), "text/plain");
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_EQ(*got, large.substr(0, a.bytes));
+        // Late by a quarter of a second at most, against the one second of waiting unwoken.
+        EXPECT_LT(took, std::chrono::milliseconds(450 + 20 * a.pieces)) << a.bytes << " bytes in " << a.pieces;
+    }
+    EXPECT_EQ(connections, 1);
 }
 
 TEST(Http, CredentialsFromFilesAreSentAndNeverInTheUrl) {

@@ -15,7 +15,6 @@
 #include "companion/PrometheusApi.hpp"
 #include "companion/Sampler.hpp"
 #include "companion/Writer.hpp"
-#include "foundation/ReplaceFile.hpp"
 #include "host/Platform.hpp"
 #include "host/Request.hpp"
 
@@ -166,7 +165,8 @@ int runCompanion(const CompanionOptions& options, std::ostream& err) {
         return lock.error().failure == companion::ContainerLock::Failure::held ? 2 : 1;
     }
     companion::removeStaleTemporaries(container);
-    const std::filesystem::path document = container / "snapshot.json";
+    companion::DocumentWriter writer(container);
+    const std::filesystem::path& document = writer.document();
 
     // Before the D-Bus connection starts its worker thread, which inherits the mask.
     StopSignals stop;
@@ -209,7 +209,7 @@ int runCompanion(const CompanionOptions& options, std::ostream& err) {
         auto text = encodeSnapshot(s);
         std::expected<void, std::string> written;
         if (text) {
-            written = foundation::replaceFile(document, *text);
+            written = writer.write(*text);
         } else {
             written = std::unexpected("cannot write the sample: " + text.error());
         }

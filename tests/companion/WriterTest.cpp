@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -66,6 +67,43 @@ TEST(Writer, AWriteCutShortKeepsTheOldDocument) {
     EXPECT_NE(result.error().find("too large"), std::string::npos) << result.error();
     EXPECT_EQ(readFile((c / "snapshot.json")), "old");
     EXPECT_EQ(namesIn(c.path()), (std::vector<std::string>{"snapshot.json"}));
+}
+
+// The companion's writer keeps its directory open: the same outcome as replaceFile, a readable
+// document whatever the umask, and a directory removed and made again is found again.
+TEST(Writer, TheDocumentWriterReplacesAsReplaceFileDoes) {
+    TempDir c;
+    const mode_t saved = ::umask(077);
+    {
+        DocumentWriter writer(c.path());
+        ::umask(022);
+        DocumentWriter usual(c.path());
+        ::umask(saved);
+        EXPECT_EQ(writer.document(), c / "snapshot.json");
+        for (DocumentWriter* w : {&writer, &usual}) {
+            ASSERT_TRUE(w->write("first"));
+            ASSERT_TRUE(w->write("second"));
+            EXPECT_EQ(readFile(c / "snapshot.json"), "second");
+            EXPECT_EQ(std::filesystem::status(c / "snapshot.json").permissions(), std::filesystem::perms(0644));
+        }
+        EXPECT_EQ(namesIn(c.path()), (std::vector<std::string>{"snapshot.json"}));
+
+        std::filesystem::remove_all(c.path());
+        const auto gone = writer.write("third");
+        ASSERT_FALSE(gone);
+        EXPECT_EQ(gone.error(), "cannot write " + (c / "snapshot.json").string() + ": No such file or directory");
+        std::filesystem::create_directory(c.path());
+        ASSERT_TRUE(writer.write("fourth"));
+        EXPECT_EQ(readFile(c / "snapshot.json"), "fourth");
+
+        // The rename fails: a non-empty directory stands where the document goes.
+        std::filesystem::remove(c / "snapshot.json");
+        std::filesystem::create_directories(c / "snapshot.json" / "occupied");
+        const auto blocked = writer.write("text");
+        ASSERT_FALSE(blocked);
+        EXPECT_NE(blocked.error().find("directory"), std::string::npos) << blocked.error();
+        EXPECT_EQ(namesIn(c.path()), (std::vector<std::string>{"snapshot.json"}));
+    }
 }
 
 TEST(Writer, StaleTemporariesAreRemoved) {

@@ -386,10 +386,12 @@ struct Parser {
 }  // namespace
 
 std::expected<Metrics, std::string> parseExposition(std::string_view page, const std::function<bool(std::string_view)>& keep) {
-    // Some 50 bytes a line, a third of the lines new names: a table that seldom grows.
-    Parser p{.keep = keep, .names = Names(page.size() / 128)};
+    // node_exporter's pages give a name to some 200 bytes and a sample to some 110: tables for
+    // a little more than that, which seldom grow. Each is written afresh every scrape, so a
+    // larger one costs its size in cache misses.
+    Parser p{.keep = keep, .names = Names(page.size() / 256)};
     std::size_t slots = 64;
-    while (slots < page.size() / 32) slots *= 2;  // twice the samples a page of this size holds
+    while (slots < page.size() / 64) slots *= 2;  // room for twice the samples a page of this size holds
     p.seen.resize(slots);
     std::size_t number = 0;
     while (!page.empty()) {

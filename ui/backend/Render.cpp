@@ -718,16 +718,18 @@ private:
         return CachedImage{mask, area};
     }
 
-    // A fill or stroke of one colour.
-    static bool solidShape(const DisplayItem& item) {
-        if (const auto* f = std::get_if<FillItem>(&item.content)) return std::holds_alternative<Color>(f->style);
-        if (const auto* s = std::get_if<StrokeItem>(&item.content)) return std::holds_alternative<Color>(s->style);
-        return false;
+    // A fill or stroke of one opaque colour: its shadow's mask is its coverage exactly, so that
+    // painting through it gives the same bytes as filling or stroking (a translucent colour's
+    // alpha would be rounded into the mask first).
+    bool solidShape(const DisplayItem& item) const {
+        const ShapeStyle* style = nullptr;
+        if (const auto* f = std::get_if<FillItem>(&item.content)) style = &f->style;
+        else if (const auto* s = std::get_if<StrokeItem>(&item.content)) style = &s->style;
+        const Color* c = style ? std::get_if<Color>(style) : nullptr;
+        return c && resolve(*c, extendedRange_).alpha >= 1;
     }
 
-    // A solid shape painted through its shadow's unblurred mask (canvas pixels), which holds the
-    // colour's alpha times the coverage: the colour made opaque, at `alpha`, through it gives
-    // what filling or stroking the shape would.
+    // A solid shape painted through its shadow's unblurred mask (canvas pixels): its coverage.
     void paintThrough(const DisplayItem& item, double alpha, const CachedImage& coverage) {
         const auto* f = std::get_if<FillItem>(&item.content);
         const Color c = resolve(f ? std::get<Color>(f->style) : std::get<Color>(std::get<StrokeItem>(item.content).style),

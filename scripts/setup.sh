@@ -17,9 +17,8 @@ pkgs+=(locales)  # the header clock's tests follow en_US, en_GB and de_DE time c
 pkgs+=(libcurl4-openssl-dev)  # the companion's HTTP client for remote machines
 pkgs+=(prometheus-node-exporter prometheus)  # the remote-machine tests start both on free local ports
 pkgs+=(libgoogle-perftools-dev)  # tcmalloc, the drawing programs' allocator
-case "$(dpkg --print-architecture)" in  # PNG compression; elsewhere libdeflate does it alone
-  amd64|arm64) pkgs+=(libisal-dev) ;;
-esac
+# PNG compression; elsewhere libdeflate does it alone.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then pkgs+=(libisal-dev); fi
 pkgs+=(hyperfine librsvg2-bin)  # bench/cold/cold-start.sh: timing, and rsvg-convert as its yardstick
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()

@@ -171,11 +171,13 @@ public:
         const std::vector<bool> seen = reuse_.canvas->beginFrame(hashes);
         for (std::size_t i = 0; i < list.items.size();) {
             std::size_t end = i;
-            // A run also ends after an item whose hash marks a boundary (one in 16): where the
-            // changed items fall decides only the runs they border, so a long run does not come
-            // out different, and want a new image, each time its end moves.
+            // Redrawing part of a canvas, a run also ends after an item whose hash marks a
+            // boundary (one in 16): where the changed items fall decides only the runs they
+            // border, so a long run does not come out different, and want a new image, each time
+            // its end moves. A whole drawing keeps each run in one piece: one image composited
+            // over transparent pixels leaves the very bytes its items drawn directly would.
             while (end < list.items.size() && seen[end])
-                if (hashes[end++] % runBoundary == 0) break;
+                if (hashes[end++] % runBoundary == 0 && damage_) break;
             if (end > i && worthKeeping(list, i, end)) {
                 drawRun(list, hashes, i, end);
                 i = end;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <random>
 
+#include "foundation/ReplaceFile.hpp"
+
 namespace orvax::companion {
 
 namespace {
@@ -59,15 +61,9 @@ int DocumentWriter::replace(std::string_view bytes) {
         ::unlinkat(fd_, temp, 0);
         return error;
     };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return fail(error);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = foundation::writeAll(fd, bytes)) {
+        ::close(fd);
+        return fail(error);
     }
     if (chmod_) ::fchmod(fd, 0644);
     if (::close(fd) != 0) return fail(errno);

@@ -9,6 +9,16 @@
 
 namespace foundation {
 
+int writeAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 std::expected<void, std::string> replaceFile(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
@@ -23,15 +33,9 @@ std::expected<void, std::string> replaceFile(const std::filesystem::path& file, 
         // The temporary name changes every time; the file's does not, so repeats are recognisable.
         return std::unexpected("cannot write " + file.string() + ": " + std::strerror(error));
     };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return fail(error);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = writeAll(fd, bytes)) {
+        ::close(fd);
+        return fail(error);
     }
     ::fchmod(fd, 0644);
     if (::close(fd) != 0) return fail(errno);

@@ -14,4 +14,8 @@ namespace foundation {
 // rewritten again soon and usually live in memory.
 std::expected<void, std::string> replaceFile(const std::filesystem::path& file, std::string_view bytes);
 
+// Writes all of `bytes` to `fd`, again after an interruption; 0, or the errno of the failure
+// (ENOSPC for a write that wrote nothing).
+int writeAll(int fd, std::string_view bytes);
+
 }  // namespace foundation

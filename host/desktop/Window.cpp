@@ -290,17 +290,10 @@ private:
 
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         auto* self = static_cast<DesktopWindow*>(data);
-        if (!self->laid_) {
-            cairo_save(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            return TRUE;
-        }
-        // The kept pixels, at the monitor's resolution (GDK has already scaled the context to it).
+        // The kept pixels, at the monitor's resolution (GDK has already scaled the context to it);
+        // transparent while there is nothing to show.
         const int factor = gtk_widget_get_scale_factor(self->window_);
-        if (self->canvasFactor_ != factor) {
+        if (self->laid_ && self->canvasFactor_ != factor) {
             const auto drawn = self->canvas_.update(self->laid_->displayList, self->canvasOptions(factor));
             self->canvasFactor_ = drawn ? factor : 0;
             if (!drawn) self->err_ << self->setup_.bundle.programName << " window: " << drawn.error() << std::endl;
@@ -315,6 +308,7 @@ private:
         }
         cairo_paint(cr);
         cairo_restore(cr);
+        if (!self->laid_) return TRUE;
         ++self->frames_;
         if (self->trace_)
             self->err_ << foundation::format("%s window: frame %d drawn at %.3f\n", self->setup_.bundle.programName.c_str(),

@@ -42,6 +42,8 @@ constexpr int maxRasterSide = 32767;  // Cairo's image surface limit
 constexpr double maxPixelScale = 64;
 
 bool finite(double v) { return std::isfinite(v) && std::abs(v) < coordinateLimit; }
+// A colour channel or alpha as Cairo takes it: within [0, 1], NaN as 0.
+double channel(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 bool finite(Point p) { return finite(p.x) && finite(p.y); }
 
 bool validTransform(const Transform& t) {
@@ -145,7 +147,8 @@ public:
 
     // Draws with cr's current user space as the list's point space. Returns the first failure of
     // cr or of a surface made on the way (masks, angular images, cached layers).
-    cairo_status_t draw(const DisplayList& list, double cornerRadius) {
+    // `known`: the list's item hashes, when the caller has them already.
+    cairo_status_t draw(const DisplayList& list, double cornerRadius, std::vector<std::uint64_t> known = {}) {
         cairo_get_matrix(cr_, &root_);
         size_ = list.size;
         if (cornerRadius > 0 && std::isfinite(cornerRadius)) {
@@ -166,8 +169,11 @@ public:
         }
         // Runs of items that the last drawing of this canvas had too come from images kept
         // then (or made now, for the next drawing); the rest is drawn as it comes.
-        std::vector<std::uint64_t> hashes(list.items.size());
-        for (std::size_t i = 0; i < hashes.size(); ++i) hashes[i] = hashValue(list.items[i]);
+        std::vector<std::uint64_t> hashes = std::move(known);
+        if (hashes.size() != list.items.size()) {
+            hashes.resize(list.items.size());
+            for (std::size_t i = 0; i < hashes.size(); ++i) hashes[i] = hashValue(list.items[i]);
+        }
         const std::vector<bool> seen = reuse_.canvas->beginFrame(hashes);
         for (std::size_t i = 0; i < list.items.size();) {
             std::size_t end = i;
@@ -303,14 +309,14 @@ private:
             }
             // A shadow drawn anew has the item's coverage in hand: a shape is painted through it
             // instead of being filled or stroked a second time.
-            const bool shape = reuse_.canvas && solidShape(item);
+            const std::optional<Color> solid = reuse_.canvas ? opaqueColour(item) : std::nullopt;
             CachedImage coverage;
             for (const auto& shadow : item.shadows)
-                drawShadow(item, hash, shadow, *box, opacity, shape && !coverage.surface ? &coverage : nullptr);
+                drawShadow(item, hash, shadow, *box, opacity, solid && !coverage.surface ? &coverage : nullptr);
             // Opacity scales the source's alpha: one fill, stroke or text run covers each pixel
             // once, so this equals compositing the leaf at that opacity, without a group.
             if (coverage.surface) {
-                paintThrough(item, opacity, coverage);
+                tintedMask(*solid, opacity, coverage, {});
                 cairo_surface_destroy(coverage.surface);
             } else {
                 paint(cr_, item, *box, opacity);
@@ -494,8 +500,7 @@ private:
                    const PixelRect& box, double alpha) {
         if (const auto* c = std::get_if<Color>(&style)) {
             const Color r = resolve(*c, extendedRange_);
-            auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-            cairo_set_source_rgba(cr, ch(r.red), ch(r.green), ch(r.blue), ch(r.alpha) * alpha);
+            cairo_set_source_rgba(cr, channel(r.red), channel(r.green), channel(r.blue), channel(r.alpha) * alpha);
             return;
         }
         auto unit = [&](UnitPoint u) { return Point{frame.minX() + u.x * frame.width(), frame.minY() + u.y * frame.height()}; };
@@ -720,37 +725,27 @@ private:
         return CachedImage{mask, area};
     }
 
-    // A fill or stroke of one opaque colour: its shadow's mask is its coverage exactly, so that
-    // painting through it gives the same bytes as filling or stroking (a translucent colour's
-    // alpha would be rounded into the mask first).
-    bool solidShape(const DisplayItem& item) const {
+    // The colour, resolved, of a fill or stroke of one opaque colour: its shadow's mask is then
+    // its coverage exactly, so that painting through it gives the same bytes as filling or
+    // stroking (a translucent colour's alpha would be rounded into the mask first).
+    std::optional<Color> opaqueColour(const DisplayItem& item) const {
         const ShapeStyle* style = nullptr;
         if (const auto* f = std::get_if<FillItem>(&item.content)) style = &f->style;
         else if (const auto* s = std::get_if<StrokeItem>(&item.content)) style = &s->style;
         const Color* c = style ? std::get_if<Color>(style) : nullptr;
-        return c && resolve(*c, extendedRange_).alpha >= 1;
+        if (!c) return std::nullopt;
+        const Color resolved = resolve(*c, extendedRange_);
+        if (!(resolved.alpha >= 1)) return std::nullopt;
+        return resolved;
     }
 
-    // A solid shape painted through its shadow's unblurred mask (canvas pixels): its coverage.
-    void paintThrough(const DisplayItem& item, double alpha, const CachedImage& coverage) {
-        const auto* f = std::get_if<FillItem>(&item.content);
-        const Color c = resolve(f ? std::get<Color>(f->style) : std::get<Color>(std::get<StrokeItem>(item.content).style),
-                                extendedRange_);
-        auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-        cairo_save(cr_);
-        cairo_set_matrix(cr_, &root_);
-        cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
-        cairo_set_source_rgba(cr_, ch(c.red), ch(c.green), ch(c.blue), alpha);
-        cairo_mask_surface(cr_, coverage.surface, coverage.area.x0, coverage.area.y0);
-        cairo_restore(cr_);
-    }
-
+    // A colour through a mask of canvas pixels (a shadow's, or a shape's coverage), offset by the
+    // place's shift.
     void tintedMask(const Color& c, double alpha, const CachedImage& mask, const ShadowPlace& place) {
         cairo_save(cr_);
         cairo_set_matrix(cr_, &root_);
         cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
-        auto ch = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-        cairo_set_source_rgba(cr_, ch(c.red), ch(c.green), ch(c.blue), alpha);
+        cairo_set_source_rgba(cr_, channel(c.red), channel(c.green), channel(c.blue), alpha);
         cairo_mask_surface(cr_, mask.surface, mask.area.x0 + place.dx, mask.area.y0 + place.dy);
         cairo_restore(cr_);
     }
@@ -983,9 +978,11 @@ backend::LayerCache::Lease leaseFor(cairo_t* cr, double resolution, const Displa
 
 // Adds the canvas pixels where `previous` and `list`, of one size, can differ: those of the
 // items outside their longest common subsequence.
-void addDifferences(Painter& painter, const DisplayList& previous, const DisplayList& list, Region& damage) {
+// `hashes` receives the item hashes of `list`.
+void addDifferences(Painter& painter, const DisplayList& previous, const DisplayList& list, Region& damage,
+                    std::vector<std::uint64_t>& hashes) {
     std::vector<bool> inPrevious, inList;
-    std::vector<std::uint64_t> previousHashes, hashes;
+    std::vector<std::uint64_t> previousHashes;
     commonItems(previous, list, inPrevious, inList, previousHashes, hashes);
     // A pixel's margin beyond the reach: antialiasing may spill that far.
     auto add = [&](const std::optional<PixelRect>& r) {
@@ -1090,11 +1087,12 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
         const PixelRect canvas = painter.canvas();
 
         Region damage;
+        std::vector<std::uint64_t> hashes;
         const bool whole = !origin || previous.size != list.size;
         if (whole) {
             damage.add(canvas);
         } else {
-            addDifferences(painter, previous, list, damage);
+            addDifferences(painter, previous, list, damage, hashes);
         }
         if (cairo_region_is_empty(damage.region)) return changed;
 
@@ -1128,7 +1126,7 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
         cairo_set_matrix(cr, &points);
         if (!whole) painter.limitTo(damage.region);
         painter.clearFirst();
-        const cairo_status_t status = painter.draw(list, options.cornerRadius);
+        const cairo_status_t status = painter.draw(list, options.cornerRadius, std::move(hashes));
         if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(cairoError(status));
     } catch (const std::bad_alloc&) {
         return std::unexpected("out of memory");

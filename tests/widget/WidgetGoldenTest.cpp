@@ -106,16 +106,21 @@ TEST(WidgetCanvas, FollowsEveryChangeAsAFreshDrawingWould) {
                               ui::defaultTextMeasurer(), options.scale)
                 .displayList;
         };
+        // Taking turns, as live records do, lets the canvas keep images of what recurs. The fresh
+        // drawings come first: they share the canvas's kept images and would disturb them.
+        const std::vector<ui::DisplayList> lists{list(first, 60), list(next, 61), list(first, 60),
+                                                 list(next, 61),  list(next, 600), list(first, 60)};
+        std::vector<ui::Raster> fresh;
+        for (const ui::DisplayList& l : lists) fresh.push_back(ui::rasterize(l, options).value());
         ui::Canvas canvas;
-        for (const ui::DisplayList& l : {list(first, 60), list(next, 61), list(next, 600), list(first, 60)}) {
-            ASSERT_TRUE(canvas.update(l, options).has_value());
-            const ui::Raster fresh = ui::rasterize(l, options).value();
+        for (std::size_t n = 0; n < lists.size(); ++n) {
+            ASSERT_TRUE(canvas.update(lists[n], options).has_value());
             const ui::Raster& kept = canvas.raster();
-            ASSERT_EQ(kept.data.size(), fresh.data.size());
+            ASSERT_EQ(kept.data.size(), fresh[n].data.size());
             int worst = 0;
             std::size_t off = 0;
             for (std::size_t i = 0; i < kept.data.size(); ++i) {
-                const int d = std::abs(int(kept.data[i]) - int(fresh.data[i]));
+                const int d = std::abs(int(kept.data[i]) - int(fresh[n].data[i]));
                 worst = std::max(worst, d);
                 off += d > 3;
             }

@@ -175,15 +175,20 @@ public:
             for (std::size_t i = 0; i < hashes.size(); ++i) hashes[i] = hashValue(list.items[i]);
         }
         const std::vector<bool> seen = reuse_.canvas->beginFrame(hashes);
-        for (std::size_t i = 0; i < list.items.size();) {
+        // Redrawing part of a canvas, a run also ends after an item whose hash marks a boundary
+        // (one in 16): where the changed items fall decides only the runs they border, so a long
+        // run does not come out different, and want a new image, each time its end moves. A
+        // whole drawing keeps each run in one piece: one image composited over transparent
+        // pixels leaves the very bytes its items drawn directly would.
+        auto runEnd = [&](std::size_t i) {
             std::size_t end = i;
-            // Redrawing part of a canvas, a run also ends after an item whose hash marks a
-            // boundary (one in 16): where the changed items fall decides only the runs they
-            // border, so a long run does not come out different, and want a new image, each time
-            // its end moves. A whole drawing keeps each run in one piece: one image composited
-            // over transparent pixels leaves the very bytes its items drawn directly would.
             while (end < list.items.size() && seen[end])
                 if (hashes[end++] % runBoundary == 0 && damage_) break;
+            return end;
+        };
+        std::size_t i = damage_ && pendingClear_ ? drawLeadingRuns(list, hashes, runEnd) : 0;
+        for (; i < list.items.size();) {
+            const std::size_t end = runEnd(i);
             if (end > i && worthKeeping(list, i, end)) {
                 drawRun(list, hashes, i, end);
                 i = end;
@@ -326,10 +331,73 @@ private:
         return status() == CAIRO_STATUS_SUCCESS;
     }
 
-    // Items [begin, end) from one image, clipped to the outline once when it was made.
-    void drawRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin, std::size_t end) {
+    // The runs that open a partly redrawn list (the backdrop and chrome, split at boundaries)
+    // from one image of them all, once they have come back from the last drawing: one copy over
+    // the damage instead of a copy and a blend per run. Returns the first item not drawn.
+    template <class RunEnd>
+    std::size_t drawLeadingRuns(const DisplayList& list, const std::vector<std::uint64_t>& hashes, const RunEnd& runEnd) {
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t i = 0; i < list.items.size();) {
+            const std::size_t end = runEnd(i);
+            if (end == i || !worthKeeping(list, i, end)) break;
+            runs.emplace_back(i, end);
+            i = end;
+        }
+        if (runs.size() < 2) return 0;
+        std::uint64_t key = 0x6a09e667f3bcc909ull ^ runs.size();
+        for (const auto& [begin, end] : runs) key = (std::rotl(key, 29) ^ runKey(hashes, begin, end)) * 0x9e3779b97f4a7c15ull;
+        const CachedImage* flat = reuse_.canvas->find(CanvasCache::Kind::run, key);
+        if (!flat) {
+            if (!reuse_.canvas->recurring(key)) return 0;
+            flat = makeFlat(list, hashes, runs, key);
+            if (!flat) return 0;
+        }
+        if (!flat->surface || !flat->area.contains(canvas_)) return 0;
+        replaceWith(*flat);
+        return runs.back().second;
+    }
+
+    // One canvas-sized image of `runs` composited in order over transparent pixels, or null.
+    const CachedImage* makeFlat(const DisplayList& list, const std::vector<std::uint64_t>& hashes,
+                                const std::vector<std::pair<std::size_t, std::size_t>>& runs, std::uint64_t key) {
+        std::vector<const CachedImage*> images;
+        for (const auto& [begin, end] : runs) {
+            const std::uint64_t k = runKey(hashes, begin, end);
+            const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, k);
+            if (!image) image = makeRun(list, hashes, begin, end, k);
+            if (!image) return nullptr;
+            images.push_back(image);
+        }
+        const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, canvas_.width())) *
+                                  static_cast<std::size_t>(canvas_.height());
+        if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, canvas_.width(), canvas_.height());
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(surface);
+        cairo_translate(cr, -canvas_.x0, -canvas_.y0);
+        for (const CachedImage* image : images) compositeInto(cr, *image, false);
+        const cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        return &reuse_.canvas->store(CanvasCache::Kind::run, key, {surface, canvas_});
+    }
+
+    static std::uint64_t runKey(const std::vector<std::uint64_t>& hashes, std::size_t begin, std::size_t end) {
         std::uint64_t key = 0x51ed270b27a1f3c5ull ^ (end - begin);
         for (std::size_t i = begin; i < end; ++i) key = (std::rotl(key, 23) ^ hashes[i]) * 0x9e3779b97f4a7c15ull;
+        return key;
+    }
+
+    // Items [begin, end) from one image, clipped to the outline once when it was made.
+    void drawRun(const DisplayList& list, const std::vector<std::uint64_t>& hashes, std::size_t begin, std::size_t end) {
+        const std::uint64_t key = runKey(hashes, begin, end);
         const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, key);
         if (image && image->surface && pendingClear_ && image->area.contains(canvas_)) {
             replaceWith(*image);
@@ -446,12 +514,20 @@ private:
         cairo_save(cr_);
         cairo_set_matrix(cr_, &root_);
         cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
-        cairo_set_source_surface(cr_, image.surface, image.area.x0, image.area.y0);
-        if (replace) cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-        if (image.ink.empty()) cairo_rectangle(cr_, image.area.x0, image.area.y0, image.area.width(), image.area.height());
-        for (const PixelRect& r : image.ink) cairo_rectangle(cr_, r.x0, r.y0, r.width(), r.height());
-        cairo_fill(cr_);
+        compositeInto(cr_, image, replace);
         cairo_restore(cr_);
+    }
+
+    // The same into a context whose user space is canvas pixels.
+    static void compositeInto(cairo_t* cr, const CachedImage& image, bool replace) {
+        if (!image.surface) return;
+        cairo_save(cr);
+        cairo_set_source_surface(cr, image.surface, image.area.x0, image.area.y0);
+        if (replace) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        if (image.ink.empty()) cairo_rectangle(cr, image.area.x0, image.area.y0, image.area.width(), image.area.height());
+        for (const PixelRect& r : image.ink) cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
+        cairo_fill(cr);
+        cairo_restore(cr);
     }
 
     // The item's box in mask pixels, not clipped to the canvas (a shadow may reach in); kept by

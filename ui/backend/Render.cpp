@@ -605,8 +605,71 @@ private:
         for (const auto& s : stops) cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r, s.g, s.b, s.a * alpha);
         if (stops.empty()) cairo_pattern_add_color_stop_rgba(pattern, 0, 0, 0, 0, 0);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_set_source(cr, pattern);
+        if (cr != cr_ || !reuse_.canvas || !setKeptGradient(cr, pattern, transform, box)) cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
+    }
+
+    // A linear or radial gradient's colours depend only on the pattern and where its pixels lie,
+    // not on the shape it fills: a kept image of them over the item's box (graph fills, redrawn
+    // every second) turns each fill into a copy through the shape's coverage. The image holds the
+    // very colours the pattern gives at those pixels' centres. False: not kept, set it directly.
+    bool setKeptGradient(cairo_t* cr, cairo_pattern_t* pattern, const Transform& transform, const PixelRect& box) {
+        PixelRect area = box.intersect(canvas_);
+        if (area.empty()) return false;
+        const Transform toPixels{transform.xx * pixelScale_, transform.yx * pixelScale_, transform.xy * pixelScale_,
+                                 transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
+        std::uint64_t key = 0x3c6ef372fe94f82bull ^ static_cast<std::uint64_t>(cairo_pattern_get_type(pattern));
+        auto mix = [&key](double v) {
+            key = (std::rotl(key, 19) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
+        };
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, r0 = 0, r1 = 0;
+        if (cairo_pattern_get_type(pattern) == CAIRO_PATTERN_TYPE_LINEAR) cairo_pattern_get_linear_points(pattern, &x0, &y0, &x1, &y1);
+        else cairo_pattern_get_radial_circles(pattern, &x0, &y0, &r0, &x1, &y1, &r1);
+        for (double v : {x0, y0, x1, y1, r0, r1, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, toPixels.x0, toPixels.y0}) mix(v);
+        int count = 0;
+        cairo_pattern_get_color_stop_count(pattern, &count);
+        for (int i = 0; i < count; ++i) {
+            double o = 0, r = 0, g = 0, b = 0, a = 0;
+            cairo_pattern_get_color_stop_rgba(pattern, i, &o, &r, &g, &b, &a);
+            for (double v : {o, r, g, b, a}) mix(v);
+        }
+        const CachedImage* kept = reuse_.canvas->find(CanvasCache::Kind::angular, key);
+        if (kept && !kept->area.contains(area)) {
+            area = area.unite(kept->area);
+            kept = nullptr;
+        }
+        if (!kept) {
+            const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
+                                      static_cast<std::size_t>(area.height());
+            if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return false;
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
+            cairo_t* ic = cairo_create(surface);
+            cairo_translate(ic, -area.x0, -area.y0);
+            const cairo_matrix_t m = toCairo(toPixels);
+            cairo_transform(ic, &m);
+            cairo_set_source(ic, pattern);
+            cairo_set_operator(ic, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(ic);
+            const cairo_status_t status = cairo_status(ic);
+            cairo_destroy(ic);
+            cairo_surface_flush(surface);
+            if (status != CAIRO_STATUS_SUCCESS || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(surface);
+                return false;
+            }
+            kept = &reuse_.canvas->store(CanvasCache::Kind::angular, key, {surface, area});
+        }
+        cairo_pattern_t* image = cairo_pattern_create_for_surface(kept->surface);
+        // Pattern space = pixels of the image: user → canvas pixels → image origin.
+        cairo_matrix_t m = toCairo(toPixels);
+        m.x0 -= kept->area.x0;
+        m.y0 -= kept->area.y0;
+        cairo_pattern_set_matrix(image, &m);
+        cairo_pattern_set_filter(image, CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(image, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, image);
+        cairo_pattern_destroy(image);
+        return true;
     }
 
     // Angular gradients have no Cairo pattern: an image of the item's box, one colour per pixel,

@@ -71,7 +71,7 @@ std::size_t imageBytes(const CachedImage& image) {
 CanvasCache::~CanvasCache() { clear(); }
 
 std::unordered_map<std::uint64_t, CachedImage>& CanvasCache::table(Kind kind) {
-    return kind == Kind::run ? runs_ : kind == Kind::shadow ? shadows_ : angulars_;
+    return kind == Kind::run ? runs_ : kind == Kind::shadow ? shadows_ : gradients_;
 }
 
 std::vector<bool> CanvasCache::beginFrame(const std::vector<std::uint64_t>& items) {
@@ -112,7 +112,8 @@ std::size_t CanvasCache::endFrame() {
     // A run that the live values split differently this time often comes back a few drawings
     // later: it stays a while, as long as the budget has room.
     drop(runs_, [this](const auto& e) { return frame_ - e.second.frame >= keptDrawings; });
-    drop(angulars_, [this](const auto& e) { return e.second.frame != frame_; });
+    // A gauge's gradient is not drawn while its value holds still; it comes back when it moves.
+    drop(gradients_, [this](const auto& e) { return frame_ - e.second.frame >= keptDrawings; });
     std::erase_if(boxes_, [this](const auto& e) { return frame_ - e.second.frame >= 2; });
     // A shadow stays while its item is drawn, even from inside a cached run, so that a run
     // formed anew around it does not blur it again.
@@ -154,7 +155,7 @@ const std::optional<PixelRect>* CanvasCache::box(std::uint64_t item) {
 void CanvasCache::keepBox(std::uint64_t item, const std::optional<PixelRect>& box) { boxes_[item] = {box, frame_}; }
 
 void CanvasCache::clear() {
-    for (auto* t : {&runs_, &shadows_, &angulars_}) {
+    for (auto* t : {&runs_, &shadows_, &gradients_}) {
         for (auto& [key, image] : *t)
             if (image.surface) cairo_surface_destroy(image.surface);
         t->clear();

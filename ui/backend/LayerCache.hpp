@@ -1,6 +1,6 @@
 #pragma once
 // Pixels kept from one drawing of a canvas to the next: runs of items that did not change,
-// blurred shadow masks and angular-gradient images. Internal to the backend.
+// blurred shadow masks and gradient images. Internal to the backend.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,14 +56,14 @@ public:
 
     // Starts a drawing of `items` (their hashes in order): says which ones the last drawing had too.
     std::vector<bool> beginFrame(const std::vector<std::uint64_t>& items);
-    // Ends it: drops the runs not used in the last `keptDrawings` drawings, the angular images it
-    // did not use and the shadows of items it no longer has. Returns the bytes the images now hold.
+    // Ends it: drops the runs and gradient images not used in the last `keptDrawings` drawings and
+    // the shadows of items it no longer has. Returns the bytes the images now hold.
     std::size_t endFrame();
     // Drops the runs the current drawing has not used (to make room).
     void dropIdleRuns();
     static constexpr std::uint64_t keptDrawings = 4;
 
-    enum class Kind { run, shadow, angular };
+    enum class Kind { run, shadow, gradient };  // gradient: angular, linear and radial images
     // The image for a key, marked as used by this drawing, or null.
     const CachedImage* find(Kind kind, std::uint64_t key);
     // Keeps `image` (taking its surface reference) and returns it, marked as used. A shadow
@@ -91,7 +91,7 @@ private:
     std::uint64_t frame_ = 0;
     std::unordered_set<std::uint64_t> items_;  // the item hashes of the current drawing
     std::unordered_set<std::uint64_t> asked_, askedNow_;  // runs asked for without an image: last drawing, this one
-    std::unordered_map<std::uint64_t, CachedImage> runs_, shadows_, angulars_;
+    std::unordered_map<std::uint64_t, CachedImage> runs_, shadows_, gradients_;
     std::unordered_map<std::uint64_t, std::uint64_t> shadowOwner_;  // shadow key → item hash
     struct KeptBox {
         std::optional<PixelRect> box;

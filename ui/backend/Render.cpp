@@ -633,7 +633,7 @@ private:
             cairo_pattern_get_color_stop_rgba(pattern, i, &o, &r, &g, &b, &a);
             for (double v : {o, r, g, b, a}) mix(v);
         }
-        const CachedImage* kept = reuse_.canvas->find(CanvasCache::Kind::angular, key);
+        const CachedImage* kept = reuse_.canvas->find(CanvasCache::Kind::gradient, key);
         if (kept && !kept->area.contains(area)) {
             area = area.unite(kept->area);
             kept = nullptr;
@@ -657,7 +657,7 @@ private:
                 cairo_surface_destroy(surface);
                 return false;
             }
-            kept = &reuse_.canvas->store(CanvasCache::Kind::angular, key, {surface, area});
+            kept = &reuse_.canvas->store(CanvasCache::Kind::gradient, key, {surface, area});
         }
         cairo_pattern_t* image = cairo_pattern_create_for_surface(kept->surface);
         // Pattern space = pixels of the image: user → canvas pixels → image origin.
@@ -703,7 +703,7 @@ private:
             for (double v : {center.x, center.y, start, end, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, toPixels.x0,
                              toPixels.y0})
                 mix(v);
-            kept = reuse_.canvas->find(CanvasCache::Kind::angular, key);
+            kept = reuse_.canvas->find(CanvasCache::Kind::gradient, key);
             if (kept && !kept->area.contains(area)) {
                 area = area.unite(kept->area);
                 kept = nullptr;
@@ -728,7 +728,7 @@ private:
             cairo_surface_mark_dirty(surface);
             if (key && (!reuse_.lease || reuse_.lease->makeRoom(static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
                                                                 static_cast<std::size_t>(area.height()))))
-                reuse_.canvas->store(CanvasCache::Kind::angular, key, {cairo_surface_reference(surface), area});
+                reuse_.canvas->store(CanvasCache::Kind::gradient, key, {cairo_surface_reference(surface), area});
         }
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
         // Pattern space = pixels of the image: user → root (transform) → pixels → image origin.

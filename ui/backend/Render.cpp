@@ -314,14 +314,14 @@ private:
             }
             // A shadow drawn anew has the item's coverage in hand: a shape is painted through it
             // instead of being filled or stroked a second time.
-            const std::optional<Color> solid = reuse_.canvas ? opaqueColour(item) : std::nullopt;
+            const bool opaque = reuse_.canvas && isOpaque(item);
             CachedImage coverage;
             for (const auto& shadow : item.shadows)
-                drawShadow(item, hash, shadow, *box, opacity, solid && !coverage.surface ? &coverage : nullptr);
+                drawShadow(item, hash, shadow, *box, opacity, opaque && !coverage.surface ? &coverage : nullptr);
             // Opacity scales the source's alpha: one fill, stroke or text run covers each pixel
             // once, so this equals compositing the leaf at that opacity, without a group.
             if (coverage.surface) {
-                tintedMask(*solid, opacity, coverage, {});
+                paintThrough(item, *box, opacity, coverage);
                 cairo_surface_destroy(coverage.surface);
             } else {
                 paint(cr_, item, *box, opacity);
@@ -747,15 +747,18 @@ private:
     }
 
     // Draws the item's content with cr's current user space set to the item's.
-    void paint(cairo_t* cr, const DisplayItem& item, const PixelRect& box, double alpha) {
+    // `coverageOnly`: an opaque shape's coverage, in one opaque colour whatever its style.
+    void paint(cairo_t* cr, const DisplayItem& item, const PixelRect& box, double alpha, bool coverageOnly = false) {
         if (const auto* f = std::get_if<FillItem>(&item.content)) {
             if (!setPath(cr, f->path)) return;
             cairo_set_fill_rule(cr, f->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-            setSource(cr, f->style, f->styleFrame, item.transform, box, alpha);
+            if (coverageOnly) cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            else setSource(cr, f->style, f->styleFrame, item.transform, box, alpha);
             cairo_fill(cr);
         } else if (const auto* s = std::get_if<StrokeItem>(&item.content)) {
             if (!setPath(cr, s->path) || !setStroke(cr, s->stroke)) return;
-            setSource(cr, s->style, s->styleFrame, item.transform, box, alpha);
+            if (coverageOnly) cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            else setSource(cr, s->style, s->styleFrame, item.transform, box, alpha);
             cairo_stroke(cr);
         } else {
             const auto& t = std::get<TextItem>(item.content);
@@ -836,7 +839,7 @@ private:
         cairo_scale(mc, pixelScale_, pixelScale_);
         const cairo_matrix_t m = toCairo(item.transform);
         cairo_transform(mc, &m);
-        paint(mc, item, box, 1);
+        paint(mc, item, box, 1, coverage != nullptr);
         if (cairo_status(mc) != CAIRO_STATUS_SUCCESS) failure_ = cairo_status(mc);
         cairo_destroy(mc);
         cairo_surface_flush(mask);
@@ -864,18 +867,43 @@ private:
         return CachedImage{mask, area};
     }
 
-    // The colour, resolved, of a fill or stroke of one opaque colour: its shadow's mask is then
-    // its coverage exactly, so that painting through it gives the same bytes as filling or
-    // stroking (a translucent colour's alpha would be rounded into the mask first).
-    std::optional<Color> opaqueColour(const DisplayItem& item) const {
-        const ShapeStyle* style = nullptr;
-        if (const auto* f = std::get_if<FillItem>(&item.content)) style = &f->style;
-        else if (const auto* s = std::get_if<StrokeItem>(&item.content)) style = &s->style;
-        const Color* c = style ? std::get_if<Color>(style) : nullptr;
-        if (!c) return std::nullopt;
-        const Color resolved = resolve(*c, extendedRange_);
-        if (!(resolved.alpha >= 1)) return std::nullopt;
-        return resolved;
+    // Whether the item is a fill or stroke whose style is opaque wherever it covers (an opaque
+    // colour, or a gradient of opaque stops): its shadow's mask is then its coverage exactly, so
+    // that painting through it gives the same bytes as filling or stroking (a translucent style's
+    // alpha would be rounded into the mask first).
+    bool isOpaque(const DisplayItem& item) const {
+        const ShapeStyle* style = shapeStyle(item);
+        if (!style) return false;
+        if (const auto* c = std::get_if<Color>(style)) return resolve(*c, extendedRange_).alpha >= 1;
+        const Gradient* g = nullptr;
+        if (const auto* l = std::get_if<LinearGradient>(style)) g = &l->gradient;
+        else if (const auto* r = std::get_if<RadialGradient>(style)) g = &r->gradient;
+        else g = &std::get<AngularGradient>(*style).gradient;
+        const auto stops = backend::gradientStops(g->colors, extendedRange_);
+        return !stops.empty() && std::ranges::all_of(stops, [](const ColorStop& st) { return st.a >= 1; });
+    }
+
+    static const ShapeStyle* shapeStyle(const DisplayItem& item) {
+        if (const auto* f = std::get_if<FillItem>(&item.content)) return &f->style;
+        if (const auto* s = std::get_if<StrokeItem>(&item.content)) return &s->style;
+        return nullptr;
+    }
+
+    // An opaque item's style through its coverage, a mask of canvas pixels.
+    void paintThrough(const DisplayItem& item, const PixelRect& box, double alpha, const CachedImage& coverage) {
+        const ShapeStyle& style = *shapeStyle(item);
+        if (const auto* c = std::get_if<Color>(&style)) {
+            tintedMask(resolve(*c, extendedRange_), alpha, coverage, {});
+            return;
+        }
+        const Rect& frame = std::holds_alternative<FillItem>(item.content) ? std::get<FillItem>(item.content).styleFrame
+                                                                           : std::get<StrokeItem>(item.content).styleFrame;
+        cairo_save(cr_);
+        setSource(cr_, style, frame, item.transform, box, alpha);  // locked to the item's space
+        cairo_set_matrix(cr_, &root_);
+        cairo_scale(cr_, 1 / pixelScale_, 1 / pixelScale_);
+        cairo_mask_surface(cr_, coverage.surface, coverage.area.x0, coverage.area.y0);
+        cairo_restore(cr_);
     }
 
     // A colour through a mask of canvas pixels (a shadow's, or a shape's coverage), offset by the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "foundation/Utf8.hpp"
 
@@ -179,6 +180,103 @@ private:
     Entry* last_ = nullptr;
 };
 
+using Labels = std::vector<std::pair<std::string_view, std::string_view>>;  // name, raw (escaped) value
+
+// Reads the label set at the start of `line` (its "{") into `labels`, checking escapes, length and
+// encoding of each value.
+std::optional<std::string> readLabels(std::string_view& line, Labels& labels) {
+    line.remove_prefix(1);  // {
+    for (;;) {
+        skipBlanks(line);
+        if (line.starts_with('}')) {
+            line.remove_prefix(1);
+            return std::nullopt;
+        }
+        const auto name = takeName(line, false);
+        if (name.empty()) return std::string("label name expected");
+        const auto about = [&](const char* what) { return "label " + std::string(name) + what; };
+        skipBlanks(line);
+        if (!line.starts_with('=')) return "'=' expected after label " + std::string(name);
+        line.remove_prefix(1);
+        skipBlanks(line);
+        if (!line.starts_with('"')) return about(" has no quoted value");
+        line.remove_prefix(1);
+        std::size_t i = 0, length = 0;
+        bool ascii = true;
+        for (;; ++length) {
+            if (i >= line.size()) return about(" value not closed");
+            const char c = line[i++];
+            if (c == '"') break;
+            if (c == '\\') {
+                if (i >= line.size()) return about(" value not closed");
+                const char e = line[i++];
+                if (e != 'n' && e != '\\' && e != '"') return about(" has an unknown escape \\") + e;
+            }
+            ascii &= static_cast<unsigned char>(c) < 0x80;
+            if (length >= maxLabelValue) return about(" value longer than ") + std::to_string(maxLabelValue) + " bytes";
+        }
+        const std::string_view raw = line.substr(0, i - 1);
+        line.remove_prefix(i);
+        if (!ascii && !foundation::utf8::isValid(raw)) return about(" value is not UTF-8");
+        for (const auto& [k, v] : labels)
+            if (k == name) return about(" given twice");
+        if (labels.size() == maxLabels) return "more than " + std::to_string(maxLabels) + " labels";
+        labels.emplace_back(name, raw);
+        skipBlanks(line);
+        if (line.starts_with(',')) line.remove_prefix(1);
+        else if (!line.starts_with('}')) return std::string("',' or '}' expected after a label");
+    }
+}
+
+std::string unescaped(std::string_view raw) {
+    if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+    std::string value;
+    value.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            value += raw[i];
+            continue;
+        }
+        const char e = raw[++i];
+        value += e == 'n' ? '\n' : e;
+    }
+    return value;
+}
+
+// The kept series of a sample whose labels are sorted.
+void keepSeries(Metrics& metrics, std::string_view name, const Labels& labels, double value) {
+    Series& s = metrics.series.emplace_back();
+    s.name = name;
+    s.value = value;
+    s.labels.reserve(labels.size());
+    for (const auto& [k, v] : labels) s.labels.emplace_back(k, unescaped(v));
+}
+
+// The value of a sample and what may follow it (a timestamp), `tail` being the rest of the line
+// after its name and labels; nothing when malformed.
+std::optional<double> sampleValue(std::string_view tail, std::string& why) {
+    const auto valueText = takeToken(tail);
+    const auto value = parseSampleValue(valueText);
+    if (!value) {
+        why = std::string(valueText.substr(0, 40)).append(" is not a number");
+        return std::nullopt;
+    }
+    if (const auto stamp = takeToken(tail); !stamp.empty()) {
+        std::int64_t ms = 0;
+        const auto [end, ec] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), ms);
+        if (ec != std::errc() || end != stamp.data() + stamp.size()) {
+            why = "malformed timestamp";
+            return std::nullopt;
+        }
+    }
+    skipBlanks(tail);
+    if (!tail.empty()) {
+        why = "unexpected text after the value";
+        return std::nullopt;
+    }
+    return value;
+}
+
 // Names and label texts are views into the page, which outlives the parse: a line costs no
 // allocation unless its series is kept.
 struct Parser {
@@ -197,7 +295,8 @@ struct Parser {
     std::string_view lastName;
     std::uint64_t lastHash = 0;
     bool lastIsCounter = false, lastKept = false;
-    std::vector<std::pair<std::string_view, std::string_view>> labels;  // name, raw (escaped) value
+    Labels labels;
+    const char* valueAt = nullptr;  // where the last sample's value starts
 
     // A metric name at the start of `line`, taken off it. Most lines name the metric of the
     // line before (HELP, TYPE, samples): that name is compared rather than scanned again.
@@ -238,66 +337,6 @@ struct Parser {
         e.typed = true;
         e.type = *type;
         return std::nullopt;
-    }
-
-    // Reads the label set into `labels`, checking escapes, length and encoding of each value.
-    std::optional<std::string> readLabels(std::string_view& line) {
-        line.remove_prefix(1);  // {
-        for (;;) {
-            skipBlanks(line);
-            if (line.starts_with('}')) {
-                line.remove_prefix(1);
-                return std::nullopt;
-            }
-            const auto name = takeName(line, false);
-            if (name.empty()) return std::string("label name expected");
-            const auto about = [&](const char* what) { return "label " + std::string(name) + what; };
-            skipBlanks(line);
-            if (!line.starts_with('=')) return "'=' expected after label " + std::string(name);
-            line.remove_prefix(1);
-            skipBlanks(line);
-            if (!line.starts_with('"')) return about(" has no quoted value");
-            line.remove_prefix(1);
-            std::size_t i = 0, length = 0;
-            bool ascii = true;
-            for (;; ++length) {
-                if (i >= line.size()) return about(" value not closed");
-                const char c = line[i++];
-                if (c == '"') break;
-                if (c == '\\') {
-                    if (i >= line.size()) return about(" value not closed");
-                    const char e = line[i++];
-                    if (e != 'n' && e != '\\' && e != '"') return about(" has an unknown escape \\") + e;
-                }
-                ascii &= static_cast<unsigned char>(c) < 0x80;
-                if (length >= maxLabelValue) return about(" value longer than ") + std::to_string(maxLabelValue) + " bytes";
-            }
-            const std::string_view raw = line.substr(0, i - 1);
-            line.remove_prefix(i);
-            if (!ascii && !foundation::utf8::isValid(raw)) return about(" value is not UTF-8");
-            for (const auto& [k, v] : labels)
-                if (k == name) return about(" given twice");
-            if (labels.size() == maxLabels) return "more than " + std::to_string(maxLabels) + " labels";
-            labels.emplace_back(name, raw);
-            skipBlanks(line);
-            if (line.starts_with(',')) line.remove_prefix(1);
-            else if (!line.starts_with('}')) return std::string("',' or '}' expected after a label");
-        }
-    }
-
-    static std::string unescaped(std::string_view raw) {
-        if (raw.find('\\') == std::string_view::npos) return std::string(raw);
-        std::string value;
-        value.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '\\') {
-                value += raw[i];
-                continue;
-            }
-            const char e = raw[++i];
-            value += e == 'n' ? '\n' : e;
-        }
-        return value;
     }
 
     // Notes the series `h` of the current line; the first line that repeats one is kept.
@@ -353,18 +392,13 @@ struct Parser {
         if (name.empty()) return std::string("metric name expected");
         labels.clear();
         if (line.starts_with('{'))
-            if (auto problem = readLabels(line)) return problem;
+            if (auto problem = readLabels(line, labels)) return problem;
         if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return "a value must follow " + std::string(name);
-        const auto valueText = takeToken(line);
-        const auto value = parseSampleValue(valueText);
-        if (!value) return std::string(valueText.substr(0, 40)).append(" is not a number");
-        if (const auto stamp = takeToken(line); !stamp.empty()) {
-            std::int64_t ms = 0;
-            const auto [end, ec] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), ms);
-            if (ec != std::errc() || end != stamp.data() + stamp.size()) return std::string("malformed timestamp");
-        }
         skipBlanks(line);
-        if (!line.empty()) return std::string("unexpected text after the value");
+        valueAt = line.data();
+        std::string why;
+        const auto value = sampleValue(line, why);
+        if (!value) return why;
 
         if (name != lastName) startRun(name);
         if (lastIsCounter && *value < 0) return std::string(name) + " is a counter and cannot be negative";
@@ -373,19 +407,40 @@ struct Parser {
         std::uint64_t h = lastHash;
         for (const auto& [k, v] : labels) h = hashText(v, hashText(k, h));
         identify(h, name);
-        if (!lastKept) return std::nullopt;
-        Series& s = metrics.series.emplace_back();
-        s.name = name;
-        s.value = *value;
-        s.labels.reserve(labels.size());
-        for (const auto& [k, v] : labels) s.labels.emplace_back(k, unescaped(v));
+        if (lastKept) keepSeries(metrics, name, labels, *value);
         return std::nullopt;
     }
 };
 
 }  // namespace
 
-std::expected<Metrics, std::string> parseExposition(std::string_view page, const std::function<bool(std::string_view)>& keep) {
+// What a good page's lines were, so that the next page can be checked against them.
+struct ExpositionReader::Shape {
+    // A line's bytes up to its sample's value (the whole line for others), in `keys`.
+    struct Line {
+        std::uint32_t at = 0, length = 0;
+        enum Kind : std::uint8_t { whole, sample, counter, keptSample, keptCounter } kind = whole;
+    };
+    std::string keys;
+    std::vector<Line> lines;
+    std::size_t kept = 0;
+
+    void add(std::string_view key, Line::Kind kind) {
+        lines.push_back({static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(key.size()), kind});
+        keys.append(key);
+        kept += kind == Line::keptSample || kind == Line::keptCounter;
+    }
+    void clear() {
+        keys.clear();
+        lines.clear();
+        kept = 0;
+    }
+};
+
+namespace {
+
+std::expected<Metrics, std::string> parsePage(std::string_view page, const std::function<bool(std::string_view)>& keep,
+                                              ExpositionReader::Shape* shape) {
     // node_exporter's pages give a name to some 200 bytes and a sample to some 110: tables for
     // a little more than that, which seldom grow. Each is written afresh every scrape, so a
     // larger one costs its size in cache misses.
@@ -394,6 +449,7 @@ std::expected<Metrics, std::string> parseExposition(std::string_view page, const
     while (slots < page.size() / 64) slots *= 2;  // room for twice the samples a page of this size holds
     p.seen.resize(slots);
     std::size_t number = 0;
+    using Line = ExpositionReader::Shape::Line;
     while (!page.empty()) {
         ++number;
         const auto nl = page.find('\n');
@@ -401,18 +457,88 @@ std::expected<Metrics, std::string> parseExposition(std::string_view page, const
             return std::unexpected("line " + std::to_string(number) + ": " + why);
         };
         if (nl == std::string_view::npos) return fail("the page ends inside this line (cut short?)");
-        std::string_view line = page.substr(0, nl);
+        const std::string_view raw = page.substr(0, nl);
+        std::string_view line = raw;
         page.remove_prefix(nl + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
         skipBlanks(line);
-        if (line.empty()) continue;
-        p.lineNumber = number;
-        const auto problem = line[0] == '#' ? p.comment(line) : p.sample(line);
-        if (problem) return fail(*problem);
+        const bool sample = !line.empty() && line[0] != '#';
+        if (!line.empty()) {
+            p.lineNumber = number;
+            const auto problem = sample ? p.sample(line) : p.comment(line);
+            if (problem) return fail(*problem);
+        }
+        if (!shape) continue;
+        if (!sample) shape->add(raw, Line::whole);
+        else
+            shape->add(raw.substr(0, static_cast<std::size_t>(p.valueAt - raw.data())),
+                       p.lastKept ? (p.lastIsCounter ? Line::keptCounter : Line::keptSample)
+                                  : (p.lastIsCounter ? Line::counter : Line::sample));
     }
     if (p.repeatLine)
         return std::unexpected("line " + std::to_string(p.repeatLine) + ": " + std::string(p.repeatName) + " repeats a series");
     return std::move(p.metrics);
+}
+
+}  // namespace
+
+std::expected<Metrics, std::string> parseExposition(std::string_view page, const std::function<bool(std::string_view)>& keep) {
+    return parsePage(page, keep, nullptr);
+}
+
+ExpositionReader::ExpositionReader(std::function<bool(std::string_view)> keep)
+    : keep_(std::move(keep)), shape_(std::make_unique<Shape>()) {}
+ExpositionReader::ExpositionReader(ExpositionReader&&) noexcept = default;
+ExpositionReader::~ExpositionReader() = default;
+
+std::optional<Metrics> ExpositionReader::sameShape(std::string_view page) const {
+    // Every line up to its value is a line of the last good page, in the same place: the names,
+    // labels, comments and their order were all checked then, and what the page as a whole may
+    // not hold (a repeated series, a second TYPE) cannot be there. The values are checked here,
+    // and the kept series built; anything else sends the page to the whole parse, which says
+    // what is wrong with it.
+    using Line = Shape::Line;
+    const Shape& shape = *shape_;
+    if (shape.lines.empty()) return std::nullopt;
+    Metrics metrics;
+    metrics.series.reserve(shape.kept);
+    Labels labels;
+    std::string why;
+    for (const Line& l : shape.lines) {
+        const auto nl = page.find('\n');
+        if (nl == std::string_view::npos) return std::nullopt;
+        std::string_view line = page.substr(0, nl);
+        page.remove_prefix(nl + 1);
+        const std::string_view key(shape.keys.data() + l.at, l.length);
+        if (!line.starts_with(key)) return std::nullopt;
+        if (l.kind == Line::whole) {
+            if (line.size() != key.size()) return std::nullopt;
+            continue;
+        }
+        std::string_view tail = line.substr(key.size());
+        if (tail.ends_with('\r')) tail.remove_suffix(1);
+        const auto value = sampleValue(tail, why);
+        if (!value) return std::nullopt;
+        if ((l.kind == Line::counter || l.kind == Line::keptCounter) && *value < 0) return std::nullopt;
+        if (l.kind == Line::sample || l.kind == Line::counter) continue;
+        std::string_view rest = key;
+        skipBlanks(rest);
+        const auto name = takeName(rest, true);
+        labels.clear();
+        if (rest.starts_with('{') && readLabels(rest, labels)) return std::nullopt;
+        if (!std::is_sorted(labels.begin(), labels.end())) std::sort(labels.begin(), labels.end());
+        keepSeries(metrics, name, labels, *value);
+    }
+    if (!page.empty()) return std::nullopt;  // more lines than the last page had
+    return metrics;
+}
+
+std::expected<Metrics, std::string> ExpositionReader::parse(std::string_view page) {
+    if (auto metrics = sameShape(page)) return std::move(*metrics);
+    shape_->clear();
+    auto metrics = parsePage(page, keep_, shape_.get());
+    if (!metrics) shape_->clear();
+    return metrics;
 }
 
 }  // namespace orvax::companion

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +48,26 @@ std::optional<double> parseSampleValue(std::string_view text);
 // (all when empty); every line is checked either way.
 std::expected<Metrics, std::string> parseExposition(std::string_view page,
                                                     const std::function<bool(std::string_view)>& keep = {});
+
+// Parses one page after another as parseExposition does, with the same answers. An exporter's
+// pages differ from one scrape to the next in their values alone: a page whose every line, up
+// to its value, is that line of the last good page has only its values checked and its kept
+// series taken apart. Any other page is parsed whole.
+class ExpositionReader {
+public:
+    explicit ExpositionReader(std::function<bool(std::string_view)> keep = {});
+    ExpositionReader(ExpositionReader&&) noexcept;
+    ~ExpositionReader();
+
+    std::expected<Metrics, std::string> parse(std::string_view page);
+
+    struct Shape;  // in Exposition.cpp
+
+private:
+    std::optional<Metrics> sameShape(std::string_view page) const;
+
+    std::function<bool(std::string_view)> keep_;
+    std::unique_ptr<Shape> shape_;
+};
 
 }  // namespace orvax::companion

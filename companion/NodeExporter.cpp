@@ -408,7 +408,7 @@ std::expected<Metrics, std::string> NodeExporterMachine::scrape() {
                 askFor(std::vector(recordCollectors.begin(), recordCollectors.end()));
             return std::unexpected(url_ + ": " + page.error());
         }
-        auto metrics = parseExposition(*page, isRecordMetric);
+        auto metrics = reader_.parse(*page);
         if (!metrics) return std::unexpected(url_ + ": " + metrics.error());
         return metrics;
     }

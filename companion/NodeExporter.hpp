@@ -58,6 +58,7 @@ private:
     bool filterable_ = false;
     std::vector<std::string_view> collectors_;  // asked for; none: the whole page
     HttpClient http_;
+    ExpositionReader reader_{isRecordMetric};
     Root clock_;
     Histories histories_;
     std::optional<Metrics> previous_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -94,6 +95,87 @@ TEST(Exposition, RefusesBrokenPagesNamingTheLine) {
         ASSERT_FALSE(m) << c.what;
         EXPECT_TRUE(m.error().starts_with(c.error)) << c.what << ": " << m.error();
     }
+}
+
+// A parse's answer as text: every kept series with its labels and exact value, or the error.
+std::string answerText(const std::expected<Metrics, std::string>& m) {
+    if (!m) return "!" + m.error();
+    std::string text;
+    for (const Series& s : m->series) {
+        text += s.name + "{";
+        for (const auto& [k, v] : s.labels) text += k + "=" + v + ",";
+        char value[32];
+        std::snprintf(value, sizeof value, "} %.17g\n", s.value);
+        text += value;
+    }
+    return text;
+}
+
+// The reader answers each page as parseExposition does, whatever page came before: pages that
+// differ from the last good one in their values only (taken the short way), in a line's bytes
+// before its value, in their lines, or in a fault anywhere; and it answers the good page again.
+TEST(Exposition, AReaderAnswersEveryPageAsAWholeParseDoes) {
+    const auto keep = [](std::string_view name) { return name.starts_with("kept_"); };
+    const std::string base = std::string(R"(# HELP kept_seconds_total Time.
+# TYPE kept_seconds_total counter
+kept_seconds_total{cpu="0",mode="idle"} 10.5
+kept_seconds_total{mode="user",cpu="0"} 3
+# HELP other_bytes Bytes.
+# TYPE other_bytes gauge
+other_bytes{device="a\"b"} 1e3 1700000000000
+other_bytes{device="c"} NaN)") + "\r\n" + R"(
+# a plain comment
+# TYPE other_total counter
+other_total 7
+kept_gauge{x="esc\\aped\n"} -1.5
+)";
+    const auto with = [&](std::string_view from, std::string_view to) {
+        std::string page = base;
+        const auto at = page.find(from);
+        if (at == std::string::npos) ADD_FAILURE() << from;
+        else page.replace(at, from.size(), to);
+        return page;
+    };
+    const struct {
+        const char* what;
+        std::string page;
+    } pages[] = {
+        {"new values", with("idle\"} 10.5", "idle\"} 11")},
+        {"every value new", with("other_total 7", "other_total 8e0")},
+        {"infinity for NaN", with("NaN", "+Inf")},
+        {"the timestamp gone", with("1e3 1700000000000", "2e3")},
+        {"a value that is no number", with("other_total 7", "other_total 8x")},
+        {"a value missing", with("other_total 7", "other_total ")},
+        {"a counter gone negative", with("other_total 7", "other_total -1")},
+        {"a kept counter gone negative", with("user\",cpu=\"0\"} 3", "user\",cpu=\"0\"} -3")},
+        {"a malformed timestamp", with("1700000000000", "17x")},
+        {"text after the value", with("other_total 7", "other_total 7 1 1")},
+        {"more blanks before a value", with("other_total 7", "other_total \t 9")},
+        {"a label changed", with("device=\"c\"", "device=\"d\"")},
+        {"a series repeated", with("device=\"c\"", "device=\"a\\\"b\"")},
+        {"a HELP changed", with("Bytes.", "Octets.")},
+        {"a TYPE changed", with("TYPE other_bytes gauge", "TYPE other_bytes counter")},
+        {"a TYPE lengthened", with("counter\nother_total", "counters\nother_total")},
+        {"a blank line filled", with("\n\n# a plain", "\n1x\n# a plain")},
+        {"a carriage return dropped", with("NaN\r\n", "NaN\n")},
+        {"cut short", base.substr(0, base.size() - 1)},
+        {"a line more", base + "kept_extra 1\n"},
+        {"a line fewer", base.substr(0, base.rfind("kept_gauge"))},
+        {"a broken line more", base + "kept_extra{ 1\n"},
+        {"nothing", ""},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.what);
+        ExpositionReader reader(keep);
+        ASSERT_EQ(answerText(reader.parse(base)), answerText(parseExposition(base, keep)));
+        EXPECT_EQ(answerText(reader.parse(p.page)), answerText(parseExposition(p.page, keep)));
+        EXPECT_EQ(answerText(reader.parse(p.page)), answerText(parseExposition(p.page, keep)));
+        EXPECT_EQ(answerText(reader.parse(base)), answerText(parseExposition(base, keep)));
+    }
+    // Two captures of one laptop, as the companion reads them.
+    ExpositionReader reader(isRecordMetric);
+    for (const char* name : {"laptop-1.prom", "laptop-2.prom", "laptop-1.prom"})
+        EXPECT_EQ(answerText(reader.parse(page(name))), answerText(parseExposition(page(name), isRecordMetric))) << name;
 }
 
 TEST(NodeExporterMapping, TwoPagesGiveTheRecord) {

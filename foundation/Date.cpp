@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <langinfo.h>
 #include <locale.h>
@@ -85,6 +88,8 @@ struct ClockStyle {
     std::string am, pm;
 };
 
+ClockStyle readClockStyle(const char* name);
+
 // The time conventions of the locale the environment names for times (LC_ALL, else LC_TIME, else
 // LANG), read without touching the process's own locale. A locale that is not installed, or none,
 // keeps the 24-hour clock.
@@ -96,6 +101,17 @@ ClockStyle clockStyle() {
             break;
         }
     if (!name) return {};
+    // Loading a locale costs more than the rest of a layout's texts: the last answer is kept for
+    // as long as the environment names the same one.
+    static std::mutex mutex;
+    static std::optional<std::pair<std::string, ClockStyle>> last;
+    const std::lock_guard lock(mutex);
+    if (last && last->first == name) return last->second;
+    last = {name, readClockStyle(name)};
+    return last->second;
+}
+
+ClockStyle readClockStyle(const char* name) {
     const locale_t loc = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
     if (!loc) return {};
     const std::string format = nl_langinfo_l(T_FMT, loc);

@@ -561,11 +561,19 @@ Engine::StackPlan Engine::planStack(LNode* n, ProposedSize p) {
         }
         std::vector<std::size_t> order(k);
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        auto before = [&](std::size_t a, std::size_t b) {
             if (kids[a]->priority != kids[b]->priority) return kids[a]->priority > kids[b]->priority;
             if (std::isinf(flex[a]) && std::isinf(flex[b])) return minLen[a] > minLen[b];
             return flex[a] < flex[b];
-        });
+        };
+        // Stacks hold a handful of children: an insertion sort, stable and without the buffer
+        // std::stable_sort would allocate on every sizing.
+        if (k <= 32) {
+            for (std::size_t i = 1; i < k; ++i)
+                for (std::size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+        } else {
+            std::stable_sort(order.begin(), order.end(), before);
+        }
         double available = *major - totalGap;
         // Reserve the minimums of everything below the first priority group.
         if (k > 0)

@@ -48,6 +48,7 @@ constexpr double shapingSize = 40;
 constexpr double maxTrackingEms = 2;
 
 constexpr std::size_t cacheLimit = 1024;
+constexpr std::size_t shapedLimit = 256;  // layouts hold glyph strings: a few kilobytes each
 // Longer text is cut before shaping: no widget text comes near it, and it bounds the work and
 // the cache's memory for hostile input.
 constexpr std::size_t maxTextBytes = 16384;
@@ -167,6 +168,7 @@ TextEngine::TextEngine() : files_(locateFontFiles()) {
 }
 
 TextEngine::~TextEngine() {
+    for (auto& [key, layout] : shaped_) g_object_unref(layout);
     g_object_unref(context_);
     g_object_unref(fontMap_);
 }
@@ -222,7 +224,7 @@ void TextEngine::showLine(cairo_t* cr, std::string_view text, const TextStyle& s
     // The measuring layout, drawn scaled from the shaping size: glyphs land where they were
     // measured, and Cairo renders them at the device size the context's matrix gives (the
     // context is deliberately not told about that matrix, which would make new font patterns).
-    PangoLayout* layout = newLayout(validUtf8(text), style);
+    PangoLayout* layout = shapedLayout(validUtf8(text), style);
     double x = 0, y = 0;
     cairo_get_current_point(cr, &x, &y);
     cairo_save(cr);
@@ -231,7 +233,24 @@ void TextEngine::showLine(cairo_t* cr, std::string_view text, const TextStyle& s
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
     cairo_restore(cr);
-    g_object_unref(layout);
+}
+
+PangoLayout* TextEngine::shapedLayout(const std::string& text, const TextStyle& style) const {
+    // What newLayout reads of the style: the weight, and the tracking in ems of the size.
+    std::string key = text;
+    key.push_back('\0');
+    const double tracking = style.tracking != 0 ? style.tracking : 0.0;
+    const double size = tracking != 0 ? style.font.size : 0.0;
+    for (double v : {static_cast<double>(style.font.weight), tracking, size})
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    if (auto it = shaped_.find(key); it != shaped_.end()) return it->second;
+    if (shaped_.size() >= shapedLimit) {  // live values come and go: start afresh rather than grow
+        for (auto& [k, l] : shaped_) g_object_unref(l);
+        shaped_.clear();
+    }
+    PangoLayout* layout = newLayout(text, style);
+    shaped_.emplace(std::move(key), layout);
+    return layout;
 }
 
 std::optional<TextLine> TextEngine::truncateLine(std::string_view text, const TextStyle& style, double limit,

@@ -57,7 +57,12 @@ private:
     std::vector<std::string> files_;
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
+    // The layout showLine draws `text` (valid UTF-8) with, shaped once and kept: a text is drawn
+    // more than once (its shadow's mask, then itself; again when a kept image is remade).
+    PangoLayout* shapedLayout(const std::string& text, const TextStyle& style) const;
+
     mutable std::mutex mutex_;
+    mutable std::map<std::string, PangoLayout*> shaped_;
     using Key = std::tuple<std::string, double, int, double, double, int>;
     mutable std::map<Key, TextMeasurement> cache_;
 };

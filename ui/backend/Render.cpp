@@ -1018,23 +1018,43 @@ void commonItems(const DisplayList& a, const DisplayList& b, std::vector<bool>& 
     std::size_t endA = n, endB = m;
     while (endA > lo && endB > lo && same(endA - 1, endB - 1)) --endA, --endB, inA[endA] = inB[endB] = true;
     const std::size_t rows = endA - lo, cols = endB - lo;
-    if (rows == 0 || cols == 0 || rows * cols > (std::size_t{1} << 22)) return;
-    // length[i][j]: the longest common subsequence of a[lo + i..endA) and b[lo + j..endB).
-    const std::size_t width = cols + 1;
-    std::vector<std::uint32_t> length((rows + 1) * width, 0);
-    for (std::size_t i = rows; i-- > 0;)
-        for (std::size_t j = cols; j-- > 0;)
-            length[i * width + j] = ha[lo + i] == hb[lo + j] ? length[(i + 1) * width + j + 1] + 1
-                                                           : std::max(length[(i + 1) * width + j], length[i * width + j + 1]);
-    for (std::size_t i = 0, j = 0; i < rows && j < cols;) {
-        if (same(lo + i, lo + j) && length[i * width + j] == length[(i + 1) * width + j + 1] + 1) {
-            inA[lo + i] = inB[lo + j] = true;
-            ++i, ++j;
-        } else if (length[(i + 1) * width + j] >= length[i * width + j + 1]) {
-            ++i;
-        } else {
-            ++j;
+    if (rows == 0 || cols == 0) return;
+    // A longest common subsequence by Hunt and Szymanski: items match only their equals, which
+    // are few, so this walks the matching pairs instead of every pair.
+    std::vector<std::pair<std::uint64_t, std::size_t>> byHash(cols);  // b's middle, by hash then place
+    for (std::size_t j = 0; j < cols; ++j) byHash[j] = {hb[lo + j], j};
+    std::sort(byHash.begin(), byHash.end());
+    struct Link {
+        std::size_t i, j;
+        std::int64_t previous;  // index into links, or -1
+    };
+    std::vector<Link> links;
+    std::vector<std::size_t> ends;          // ends[k]: the smallest j ending a common run of k + 1
+    std::vector<std::int64_t> endLinks;     // and its link
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        auto [first, last] = std::equal_range(byHash.begin(), byHash.end(), std::pair{ha[lo + i], std::size_t{0}},
+                                              [](const auto& x, const auto& y) { return x.first < y.first; });
+        // Later places first, so that one item of a never takes two places of b.
+        for (auto it = last; it != first;) {
+            const std::size_t j = (--it)->second;
+            if (++pairs > (std::size_t{1} << 22)) return;  // all alike: not worth the time
+            if (!same(lo + i, lo + j)) continue;
+            const std::size_t k = static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), j) - ends.begin());
+            links.push_back({i, j, k > 0 ? endLinks[k - 1] : -1});
+            const auto link = static_cast<std::int64_t>(links.size() - 1);
+            if (k == ends.size()) {
+                ends.push_back(j);
+                endLinks.push_back(link);
+            } else {
+                ends[k] = j;
+                endLinks[k] = link;
+            }
         }
+    }
+    for (std::int64_t l = endLinks.empty() ? -1 : endLinks.back(); l >= 0; l = links[static_cast<std::size_t>(l)].previous) {
+        const Link& link = links[static_cast<std::size_t>(l)];
+        inA[lo + link.i] = inB[lo + link.j] = true;
     }
 }
 

@@ -301,17 +301,23 @@ bool isRecordMetric(std::string_view name) {
     return false;
 }
 
-Metrics counterRates(const Metrics& before, const Metrics& after, double seconds) {
+namespace {
+
+// The rates of counterRates; with `take`, each rate's name and labels are moved out of the
+// series of `before` it pairs with rather than copied.
+Metrics rates(Metrics& before, const Metrics& after, double seconds, bool take) {
     Metrics rates;
     if (!(seconds > 0)) return rates;
-    std::vector<const Series*> earlier;
-    for (const Series& s : before.series)
+    std::vector<Series*> earlier;
+    earlier.reserve(before.series.size());
+    for (Series& s : before.series)
         if (isRateCounter(s.name)) earlier.push_back(&s);
+    rates.series.reserve(earlier.size());
     // Pages list their series in the same order from one scrape to the next: each is looked for
     // where the previous match left off, and by key only when it is not there.
     std::unordered_map<std::string, std::size_t> byKey;
     std::size_t next = 0;
-    const auto find = [&](const Series& s) -> const Series* {
+    const auto find = [&](const Series& s) -> Series* {
         if (next < earlier.size() && sameSeries(*earlier[next], s)) return earlier[next++];
         if (byKey.empty())
             for (std::size_t i = earlier.size(); i-- > 0;) byKey[seriesKey(*earlier[i])] = i;  // the first of equal keys wins
@@ -322,13 +328,24 @@ Metrics counterRates(const Metrics& before, const Metrics& after, double seconds
     };
     for (const Series& s : after.series) {
         if (!isRateCounter(s.name)) continue;
-        const Series* was = find(s);
+        Series* was = find(s);
         if (!was || !std::isfinite(s.value) || !std::isfinite(was->value) || s.value < was->value) continue;
-        Series& r = rates.series.emplace_back(s);
-        r.value = (s.value - was->value) / seconds;
+        const double rate = (s.value - was->value) / seconds;
+        // A series already taken (names are never empty) pairs again only in an answer that
+        // repeats a series: that one is copied.
+        Series& r = take && !was->name.empty() ? rates.series.emplace_back(std::move(*was)) : rates.series.emplace_back(s);
+        r.value = rate;
     }
     return rates;
 }
+
+}  // namespace
+
+Metrics counterRates(const Metrics& before, const Metrics& after, double seconds) {
+    return rates(const_cast<Metrics&>(before), after, seconds, false);
+}
+
+Metrics counterRates(Metrics&& before, const Metrics& after, double seconds) { return rates(before, after, seconds, true); }
 
 Snapshot recordFromMetrics(const Metrics& gauges, const Metrics& rates) {
     Snapshot s;
@@ -429,7 +446,7 @@ std::expected<std::optional<Snapshot>, std::string> NodeExporterMachine::read() 
     if (m->series.empty()) return std::unexpected(url_ + ": the page has none of node_exporter's metrics");
     std::optional<Snapshot> record;
     if (previous_) {
-        record = recordFromMetrics(*m, counterRates(*previous_, *m, now - previousTime_));
+        record = recordFromMetrics(*m, counterRates(std::move(*previous_), *m, now - previousTime_));
         record->timestamp = clock_.date();
         histories_.record(*record);
     }

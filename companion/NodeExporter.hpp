@@ -24,6 +24,8 @@ bool isRecordMetric(std::string_view name);
 // Per-second rates of the counters of `after` that `before` also has (same name and labels),
 // over `seconds`. A counter that went back (an exporter restart) has no rate.
 Metrics counterRates(const Metrics& before, const Metrics& after, double seconds);
+// The same, taking the names and labels of the rates from `before`, which is left unspecified.
+Metrics counterRates(Metrics&& before, const Metrics& after, double seconds);
 
 // The record of the machine: `gauges` its metrics at one moment (an exporter's page, or a server's
 // instant answer), `rates` the rates of its counters (isRateCounter) around that moment. Leaves

@@ -260,11 +260,23 @@ TEST(NodeExporterMapping, CounterRatesPairSeriesWhateverTheirOrder) {
     std::swap(swapped.labels[0], swapped.labels[1]);
     const Metrics after{{cpu("1", "idle", 32), swapped, cpu("2", "idle", 5), cpu("0", "idle", 11),
                          Series{.name = "node_load1", .value = 3}}};
-    const Metrics rates = counterRates(before, after, 2);
-    std::vector<std::pair<std::string, double>> got;
-    for (const Series& r : rates.series)
-        got.emplace_back(std::string(r.label("cpu").value_or("?")) + "/" + std::string(r.label("mode").value_or("?")), r.value);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"1/idle", 1}, {"1/user", 3}, {"0/idle", 0.5}}));
+    const auto listed = [](const Metrics& rates) {
+        std::vector<std::pair<std::string, double>> got;
+        for (const Series& r : rates.series)
+            got.emplace_back(r.name + ":" + std::string(r.label("cpu").value_or("?")) + "/" + std::string(r.label("mode").value_or("?")),
+                             r.value);
+        return got;
+    };
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"node_cpu_seconds_total:1/idle", 1}, {"node_cpu_seconds_total:1/user", 3}, {"node_cpu_seconds_total:0/idle", 0.5}};
+    EXPECT_EQ(listed(counterRates(before, after, 2)), expected);
+    // Taking the names and labels from the earlier series gives the same rates; so does an answer
+    // that names one series twice, whose earlier series is taken by the first.
+    EXPECT_EQ(listed(counterRates(Metrics(before), after, 2)), expected);
+    Metrics twice = after;
+    twice.series.push_back(cpu("0", "idle", 12));
+    EXPECT_EQ(listed(counterRates(Metrics(before), twice, 2)), listed(counterRates(before, twice, 2)));
+    EXPECT_EQ(listed(counterRates(before, twice, 2)).back(), (std::pair<std::string, double>{"node_cpu_seconds_total:0/idle", 1}));
 }
 
 TEST(NodeExporterMapping, MetricsUrlAndMachineNames) {

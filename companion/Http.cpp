@@ -104,9 +104,8 @@ std::string_view trimmed(std::string_view s) {
 }
 
 bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Whether the comma-separated header value lists `token`, in any case.
@@ -453,8 +452,9 @@ int HttpClient::closing(void* self, int socket) {
     return ::close(socket);
 }
 
-bool HttpClient::lowWater(int bytes) const {
-    return socket_ >= 0 && ::setsockopt(socket_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0;
+void HttpClient::setMark(std::size_t bytes) {
+    const int value = static_cast<int>(bytes);
+    if (socket_ >= 0 && ::setsockopt(socket_, SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value) == 0) mark_ = bytes;
 }
 
 bool HttpClient::setUrl(const std::string& url) {
@@ -528,6 +528,7 @@ std::optional<std::string> HttpClient::connect(double deadline) {
     if (curl().easy_getinfo(c, CURLINFO_ACTIVESOCKET, &fd) != CURLE_OK || fd == CURL_SOCKET_BAD)
         return std::string("cannot set up an HTTP client");
     socket_ = fd;
+    mark_ = 1;
     connected_ = true;
     used_ = false;
     connectedTo_ = origin_;
@@ -603,17 +604,25 @@ HttpClient::Outcome HttpClient::exchange(double deadline, std::string& why) {
     in_.clear();
     // A server writes a page of some size in pieces as it encodes it (node_exporter: 4 KiB at a
     // time), each of which would end the wait. Below 16 KiB there are too few to matter. The
-    // mark sits a little below the last answer's size, which moves by some bytes between pages.
-    const std::size_t expect = expected_ >= (16u << 10) ? std::min<std::size_t>(expected_ - expected_ / 256, 1u << 20) : 0;
-    // A shorter answer never reaches the mark: it waits for this long at most.
+    // mark sits a little below the last answer's size, which moves by some bytes between pages,
+    // and stays from one request to the next: it moves when that size leaves a band around it,
+    // and drops to 1 only for a second wait.
+    if (expected_ >= (16u << 10)) {
+        constexpr std::size_t most = 1u << 20;
+        const std::size_t low = std::min(expected_ - expected_ / 128, most), high = std::min(expected_ - expected_ / 512, most);
+        if (mark_ < low || mark_ > high) setMark(std::min(expected_ - expected_ / 256, most));
+    } else if (mark_ > 1) {
+        setMark(1);
+    }
+    // A shorter answer never reaches the mark: the first wait lasts this long at most.
     const int guardMs = static_cast<int>(std::clamp(std::lround(took_ * 2000) + 20, 20L, 250L));
-    bool raised = expect && lowWater(static_cast<int>(expect));
+    bool first = true;
     bool wait = true;  // nothing can be there yet
     while (a.stage != Answer::Stage::done) {
         if (wait) {
-            // The mark is lowered at the first wake-up, whatever ended it.
-            const bool inTime = waitFor(POLLIN, deadline, raised ? guardMs : -1);
-            if (raised) raised = !lowWater(1);
+            if (!first && mark_ > 1) setMark(1);
+            const bool inTime = waitFor(POLLIN, deadline, first && mark_ > 1 ? guardMs : -1);
+            first = false;
             if (!inTime) return timedOut();
         }
         long n = 0;
@@ -639,7 +648,6 @@ HttpClient::Outcome HttpClient::exchange(double deadline, std::string& why) {
             return Outcome::failed;
         }
     }
-    if (raised) lowWater(1);
     status_ = a.status;
     location_ = std::move(a.location);
     // Bytes past the answer are none of the next one's.

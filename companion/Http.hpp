@@ -78,6 +78,7 @@ private:
     bool used_ = false;        // ... which has carried an answer already
     std::string connectedTo_;  // ... to this scheme://host:port
     std::string origin_;       // scheme://host:port of urlText_
+    std::size_t mark_ = 1;     // ... and its low-water mark
     std::size_t expected_ = 0; // bytes on the wire of the last good answer to urlText_, 0 when there is none
     double took_ = 0;          // seconds that answer took
     std::string accept_, urlText_;
@@ -97,7 +98,7 @@ private:
     long sendSome(const char* data, std::size_t size);
     long receiveSome(char* data, std::size_t size);
     bool waitFor(short events, double deadline, int guardMs = -1);
-    bool lowWater(int bytes) const;
+    void setMark(std::size_t bytes);  // the socket's SO_RCVLOWAT
     static std::size_t write(char* data, std::size_t size, std::size_t count, void* self);
     static int opened(void* self, int socket, int purpose);
     static int closing(void* self, int socket);

@@ -505,17 +505,20 @@ std::optional<Metrics> ExpositionReader::sameShape(std::string_view page) const 
     Labels labels;
     std::string why;
     for (const Line& l : shape.lines) {
-        const auto nl = page.find('\n');
-        if (nl == std::string_view::npos) return std::nullopt;
-        std::string_view line = page.substr(0, nl);
-        page.remove_prefix(nl + 1);
+        // The key is compared where the line starts, and only what follows it is looked through
+        // for the line's end.
         const std::string_view key(shape.keys.data() + l.at, l.length);
-        if (!line.starts_with(key)) return std::nullopt;
+        if (!page.starts_with(key)) return std::nullopt;
+        page.remove_prefix(key.size());
         if (l.kind == Line::whole) {
-            if (line.size() != key.size()) return std::nullopt;
+            if (!page.starts_with('\n')) return std::nullopt;
+            page.remove_prefix(1);
             continue;
         }
-        std::string_view tail = line.substr(key.size());
+        const auto nl = page.find('\n');
+        if (nl == std::string_view::npos) return std::nullopt;
+        std::string_view tail = page.substr(0, nl);
+        page.remove_prefix(nl + 1);
         if (tail.ends_with('\r')) tail.remove_suffix(1);
         const auto value = sampleValue(tail, why);
         if (!value) return std::nullopt;

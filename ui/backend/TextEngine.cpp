@@ -196,10 +196,10 @@ PangoLayout* TextEngine::newLayout(std::string_view text, const TextStyle& style
 
 double TextEngine::widthUnlocked(std::string_view text, const TextStyle& style) const {
     if (text.empty()) return 0;
-    PangoLayout* layout = newLayout(text, style);
+    // The kept layout: a line measured is drawn next, and its shaping serves both.
+    PangoLayout* layout = shapedLayout(std::string(text), style);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
     return static_cast<double>(logical.width) * pointsPerUnit(style);
 }
 

@@ -351,6 +351,11 @@ private:
             if (!reuse_.canvas->recurring(key)) return 0;
             flat = makeFlat(list, hashes, runs, key);
             if (!flat) return 0;
+        } else {
+            // The runs it was made of stay too: when a live value splits the opening runs
+            // differently (a clock in the header), the next image is made from them, not from
+            // the backdrop drawn again.
+            for (const auto& [begin, end] : runs) reuse_.canvas->find(CanvasCache::Kind::run, runKey(hashes, begin, end));
         }
         if (!flat->surface || !flat->area.contains(canvas_)) return 0;
         replaceWith(*flat);
@@ -641,7 +646,8 @@ private:
         if (!kept) {
             const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
                                       static_cast<std::size_t>(area.height());
-            if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return false;
+            // A run's painter has no lease: the run's own image is what counts against the budget.
+            if (reuse_.lease && !reuse_.lease->makeRoom(bytes)) return false;
             cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
             cairo_t* ic = cairo_create(surface);
             cairo_translate(ic, -area.x0, -area.y0);

@@ -397,6 +397,7 @@ HttpClient::HttpClient(HttpClient&& other) noexcept
       connected_(std::exchange(other.connected_, false)),
       tls_(other.tls_),
       used_(other.used_),
+      mark_(other.mark_),
       connectedTo_(std::move(other.connectedTo_)),
       origin_(std::move(other.origin_)),
       expected_(other.expected_),

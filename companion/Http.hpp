@@ -76,9 +76,9 @@ private:
     bool connected_ = false;   // socket_ is a connection made for the exchanges below
     bool tls_ = false;         // ... to an https origin: bytes go through libcurl
     bool used_ = false;        // ... which has carried an answer already
+    std::size_t mark_ = 1;     // ... whose SO_RCVLOWAT this is
     std::string connectedTo_;  // ... to this scheme://host:port
     std::string origin_;       // scheme://host:port of urlText_
-    std::size_t mark_ = 1;     // ... and its low-water mark
     std::size_t expected_ = 0; // bytes on the wire of the last good answer to urlText_, 0 when there is none
     double took_ = 0;          // seconds that answer took
     std::string accept_, urlText_;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "companion/Http.hpp"
@@ -118,7 +119,8 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
     const struct {
         std::size_t bytes;
         int pieces;  // written this many parts, 20 ms apart
-    } answers[] = {{large.size(), 1}, {large.size(), 1}, {100, 1}, {large.size(), 1}, {large.size(), 6}, {20 << 10, 1}, {large.size(), 1}};
+    } answers[] = {{large.size(), 1}, {large.size(), 1}, {100, 1},   {100, 1},
+                   {large.size(), 1}, {large.size(), 6}, {20 << 10, 1}, {large.size(), 1}};
     std::atomic<int> connections = 0;
     ScriptedServer server([&](int fd, const std::string& first) {
         ++connections;
@@ -126,10 +128,11 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
         for (const auto& a : answers) {
             if (request.find("\r\n\r\n") == std::string::npos) return;
             const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(a.bytes) + "\r\n\r\n";
-            send(fd, head);
+            // The head goes with the first piece: written apart, a short answer's body would wait
+            // for the client's delayed acknowledgement of the head.
             for (int i = 0; i < a.pieces; ++i) {
                 if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                send(fd, large.substr(a.bytes * i / a.pieces, a.bytes * (i + 1) / a.pieces - a.bytes * i / a.pieces));
+                send(fd, (i ? "" : head) + large.substr(a.bytes * i / a.pieces, a.bytes * (i + 1) / a.pieces - a.bytes * i / a.pieces));
             }
             request.clear();
             char buffer[4096];
@@ -140,10 +143,14 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
             }
         }
     });
-    HttpClient http(HttpOptions{.connectTimeout = 1, .totalTimeout = 3, .maxBytes = 1 << 20});
+    auto http = std::make_unique<HttpClient>(HttpOptions{.connectTimeout = 1, .totalTimeout = 3, .maxBytes = 1 << 20});
     for (const auto& a : answers) {
+        // Each request from a client moved from the last one: it takes the connection along,
+        // and what it knows of the socket's wait (a short answer after a short one waits on a
+        // mark left for a large one otherwise).
+        http = std::make_unique<HttpClient>(std::move(*http));
         const auto start = std::chrono::steady_clock::now();
-        const auto got = http.fetch(server.url(), "text/plain");
+        const auto got = http->fetch(server.url(), "text/plain");
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(got) << got.error();
         EXPECT_EQ(*got, large.substr(0, a.bytes));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -292,7 +293,7 @@ private:
         status = (first[9] - '0') * 100 + (first[10] - '0') * 10 + (first[11] - '0');
         const bool http10 = first[7] == '0';
         std::optional<std::size_t> length;
-        bool chunked = false, close = http10, keepAlive = false;
+        bool chunked = false, close = false, keepAlive = false;
         location.clear();
         for (std::size_t at = nl + 1; at < head.size();) {
             const auto end = std::min(head.find('\n', at), head.size());
@@ -326,7 +327,8 @@ private:
             stage = Stage::head;  // an interim answer: the real one follows
             return true;
         }
-        keep = !close || (http10 && keepAlive);
+        // HTTP/1.0 closes unless asked not to; 1.1 keeps unless asked not to.
+        keep = !close && (!http10 || keepAlive);
         if (status == 204 || status == 304) {
             stage = Stage::done;
         } else if (chunked) {

@@ -19,11 +19,6 @@ std::optional<std::string_view> Series::label(std::string_view key) const {
     return std::nullopt;
 }
 
-void Metrics::forEach(std::string_view name, const std::function<void(const Series&)>& f) const {
-    for (const Series& s : series)
-        if (s.name == name) f(s);
-}
-
 std::optional<double> Metrics::value(std::string_view name) const {
     for (const Series& s : series)
         if (s.name == name) return std::isfinite(s.value) ? std::optional(s.value) : std::nullopt;

@@ -27,8 +27,13 @@ struct Series {
 struct Metrics {
     std::vector<Series> series;
 
-    // Every series named `name`, in order.
-    void forEach(std::string_view name, const std::function<void(const Series&)>& f) const;
+    // Every series named `name`, in order. A template: a record reads some twenty names, and a
+    // std::function of a lambda holding several references is allocated anew each time.
+    template <class F>
+    void forEach(std::string_view name, F&& f) const {
+        for (const Series& s : series)
+            if (s.name == name) f(s);
+    }
     // The value of the first series named `name`, when it is finite.
     std::optional<double> value(std::string_view name) const;
 };

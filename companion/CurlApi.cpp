@@ -39,8 +39,18 @@ Loaded load() {
            resolve(library, "curl_slist_free_all", a.slist_free_all, l.why) &&
            resolve(library, "curl_free", a.free, l.why) && resolve(library, "curl_url", a.url, l.why) &&
            resolve(library, "curl_url_set", a.url_set, l.why) && resolve(library, "curl_url_get", a.url_get, l.why) &&
-           resolve(library, "curl_url_cleanup", a.url_cleanup, l.why) &&
-           resolve(library, "curl_easy_send", a.easy_send, l.why) && resolve(library, "curl_easy_recv", a.easy_recv, l.why);
+           resolve(library, "curl_url_cleanup", a.url_cleanup, l.why);
+    if (l.ok) {
+        std::string optional;
+        const bool multi = resolve(library, "curl_multi_init", a.multi_init, optional) &&
+                           resolve(library, "curl_multi_add_handle", a.multi_add_handle, optional) &&
+                           resolve(library, "curl_multi_remove_handle", a.multi_remove_handle, optional) &&
+                           resolve(library, "curl_multi_perform", a.multi_perform, optional) &&
+                           resolve(library, "curl_multi_poll", a.multi_poll, optional) &&
+                           resolve(library, "curl_multi_info_read", a.multi_info_read, optional) &&
+                           resolve(library, "curl_multi_cleanup", a.multi_cleanup, optional);
+        if (!multi) a.multi_init = nullptr;
+    }
     // Process-wide set-up, once, before the first handle.
     if (l.ok && a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         l.ok = false;

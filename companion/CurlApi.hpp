@@ -24,9 +24,15 @@ struct CurlApi {
     decltype(&::curl_url_set) url_set;
     decltype(&::curl_url_get) url_get;
     decltype(&::curl_url_cleanup) url_cleanup;
-    // Raw bytes over a connection made with CURLOPT_CONNECT_ONLY: the client speaks HTTP itself.
-    decltype(&::curl_easy_send) easy_send;
-    decltype(&::curl_easy_recv) easy_recv;
+    // The multi interface, for a transfer whose waits the client chooses; all null when this
+    // libcurl has no curl_multi_poll (before 7.66), and then curl_easy_perform does the waiting.
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
 };
 
 // The functions, loaded and initialised once; nullptr when libcurl cannot be opened, with the

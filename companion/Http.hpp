@@ -33,14 +33,10 @@ struct HttpOptions {
 std::optional<std::string> urlProblem(std::string_view url);
 
 // One connection kept between requests (keep-alive), so a scrape a second costs no new
-// handshake. libcurl makes the connection (name lookup, connect timeout, TLS) and the client
-// speaks HTTP/1.1 over it itself: a whole libcurl transfer costs several times the exchange
-// with a nearby exporter. Through a proxy named in the environment (http_proxy, https_proxy,
-// all_proxy), libcurl does whole transfers instead, as proxies expect.
-// A request repeated after a good answer of some size is waited for in one wake-up rather than
-// one per piece the server writes: the socket reports data once about as much as the last
-// answer has arrived, and for no longer than twice what the last answer took (a quarter of a
-// second at most), after which the wait goes on as usual. Not thread-safe.
+// handshake. A request repeated after a good answer of some size is waited for in one wake-up
+// rather than one per piece the server writes: the socket reports data once about as much as
+// the last answer has arrived, and for no longer than twice what the last answer took (a
+// quarter of a second at most), after which the wait goes on as usual. Not thread-safe.
 class HttpClient {
 public:
     explicit HttpClient(HttpOptions options);
@@ -64,41 +60,20 @@ public:
     std::string_view body() const { return body_; }
 
 private:
-    struct Answer;  // the answer being read, in Http.cpp
-    enum class Outcome { answered, failed, retry };
-
     HttpOptions options_;
-    void* curl_ = nullptr;     // CURL*
+    void* curl_ = nullptr;  // CURL*, kept out of this header
+    void* headers_ = nullptr;  // curl_slist* of the Accept header below
     void* url_ = nullptr;      // CURLU* of urlText_, the URL the handle is set to
-    void* headers_ = nullptr;  // curl_slist* of the Accept header, for whole transfers
-    bool transfers_ = false;   // a proxy is configured: libcurl runs whole transfers
+    void* multi_ = nullptr;    // CURLM* the handle runs in, which keeps the connection; null: curl_easy_perform
     int socket_ = -1;          // the connection's socket, as libcurl opened it
-    bool connected_ = false;   // socket_ is a connection made for the exchanges below
-    bool tls_ = false;         // ... to an https origin: bytes go through libcurl
-    bool used_ = false;        // ... which has carried an answer already
-    std::size_t mark_ = 1;     // ... whose SO_RCVLOWAT this is
-    std::string connectedTo_;  // ... to this scheme://host:port
-    std::string origin_;       // scheme://host:port of urlText_
-    std::size_t expected_ = 0; // bytes on the wire of the last good answer to urlText_, 0 when there is none
+    std::size_t expected_ = 0; // bytes of the last good answer to urlText_, 0 when there is none
     double took_ = 0;          // seconds that answer took
     std::string accept_, urlText_;
-    std::string request_;      // the request for urlText_ and accept_
-    std::string in_;           // bytes received and not yet taken apart
-    std::string body_, location_;
+    std::string body_;
     long status_ = 0;
     bool overflow_ = false;
-
-    void* makeHandle();  // a CURL* set up for this client
-    bool setUrl(const std::string& url);
-    std::optional<std::string> connect(double deadline);
-    void drop();
-    std::string describe(int result) const;  // why a CURLcode failed, in the client's words
-    Outcome exchange(double deadline, std::string& why);
-    std::optional<std::string> transfer(double deadline);
-    long sendSome(const char* data, std::size_t size);
-    long receiveSome(char* data, std::size_t size);
-    bool waitFor(short events, double deadline, int guardMs = -1);
-    void setMark(std::size_t bytes);  // the socket's SO_RCVLOWAT
+    int perform(void* curl);  // CURLcode
+    bool lowWater(int bytes) const;
     static std::size_t write(char* data, std::size_t size, std::size_t count, void* self);
     static int opened(void* self, int socket, int purpose);
     static int closing(void* self, int socket);

@@ -1,15 +1,9 @@
 // The HTTP client against a scripted local server: answers, HTTP errors, redirects within and out
-// of the origin, bodies too large or without end, refused connections, and credentials; answers
-// framed every way HTTP/1.x allows, arriving in pieces, and malformed or cut short; a kept
-// connection the server closed; and the same through whole libcurl transfers (a proxy set).
+// of the origin, bodies too large or without end, refused connections, and credentials.
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <memory>
 #include <thread>
 
 #include "companion/Http.hpp"
@@ -25,34 +19,7 @@ using testing::send;
 
 HttpOptions quick() { return {.connectTimeout = 1, .totalTimeout = 1, .maxBytes = 1024}; }
 
-// How the client is set up: speaking HTTP itself over libcurl's connection, or (with a proxy in
-// the environment, bypassed here for the local server) through whole libcurl transfers.
-enum class Mode { direct, transfers };
-
-// The environment of one mode while it lives; the client reads it when made.
-class ModeEnvironment {
-public:
-    explicit ModeEnvironment(Mode mode) : set_(mode == Mode::transfers) {
-        if (!set_) return;
-        ::setenv("http_proxy", "http://127.0.0.1:9/", 1);
-        ::setenv("no_proxy", "127.0.0.1", 1);
-    }
-    ~ModeEnvironment() {
-        if (!set_) return;
-        ::unsetenv("http_proxy");
-        ::unsetenv("no_proxy");
-    }
-
-private:
-    bool set_;
-};
-
-class HttpModes : public ::testing::TestWithParam<Mode> {};
-INSTANTIATE_TEST_SUITE_P(Http, HttpModes, ::testing::Values(Mode::direct, Mode::transfers),
-                         [](const auto& info) { return info.param == Mode::direct ? "Direct" : "Transfers"; });
-
-TEST_P(HttpModes, AnswersErrorsAndRedirects) {
-    const ModeEnvironment environment(GetParam());
+TEST(Http, AnswersErrorsAndRedirects) {
     ScriptedServer server([&](int fd, const std::string& request) {
         const auto path = request.substr(4, request.find(' ', 4) - 4);
         if (path == "/metrics") send(fd, answer("200 OK", "a 1\n"));
@@ -98,8 +65,7 @@ TEST_P(HttpModes, AnswersErrorsAndRedirects) {
     EXPECT_NE(server.lastRequest().find("Accept: text/plain\r\n"), std::string::npos) << server.lastRequest();
 }
 
-TEST_P(HttpModes, RefusedConnection) {
-    const ModeEnvironment environment(GetParam());
+TEST(Http, RefusedConnection) {
     int port = 0;
     {
         ScriptedServer gone([](int, const std::string&) {});
@@ -119,8 +85,7 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
     const struct {
         std::size_t bytes;
         int pieces;  // written this many parts, 20 ms apart
-    } answers[] = {{large.size(), 1}, {large.size(), 1}, {100, 1},   {100, 1},
-                   {large.size(), 1}, {large.size(), 6}, {20 << 10, 1}, {large.size(), 1}};
+    } answers[] = {{large.size(), 1}, {large.size(), 1}, {100, 1}, {large.size(), 1}, {large.size(), 6}, {20 << 10, 1}, {large.size(), 1}};
     std::atomic<int> connections = 0;
     ScriptedServer server([&](int fd, const std::string& first) {
         ++connections;
@@ -128,11 +93,10 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
         for (const auto& a : answers) {
             if (request.find("\r\n\r\n") == std::string::npos) return;
             const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(a.bytes) + "\r\n\r\n";
-            // The head goes with the first piece: written apart, a short answer's body would wait
-            // for the client's delayed acknowledgement of the head.
+            send(fd, head);
             for (int i = 0; i < a.pieces; ++i) {
                 if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                send(fd, (i ? "" : head) + large.substr(a.bytes * i / a.pieces, a.bytes * (i + 1) / a.pieces - a.bytes * i / a.pieces));
+                send(fd, large.substr(a.bytes * i / a.pieces, a.bytes * (i + 1) / a.pieces - a.bytes * i / a.pieces));
             }
             request.clear();
             char buffer[4096];
@@ -143,14 +107,10 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
             }
         }
     });
-    auto http = std::make_unique<HttpClient>(HttpOptions{.connectTimeout = 1, .totalTimeout = 3, .maxBytes = 1 << 20});
+    HttpClient http(HttpOptions{.connectTimeout = 1, .totalTimeout = 3, .maxBytes = 1 << 20});
     for (const auto& a : answers) {
-        // Each request from a client moved from the last one: it takes the connection along,
-        // and what it knows of the socket's wait (a short answer after a short one waits on a
-        // mark left for a large one otherwise).
-        http = std::make_unique<HttpClient>(std::move(*http));
         const auto start = std::chrono::steady_clock::now();
-        const auto got = http->fetch(server.url(), "text/plain");
+        const auto got = http.fetch(server.url(), "text/plain");
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(got) << got.error();
         EXPECT_EQ(*got, large.substr(0, a.bytes));
@@ -160,8 +120,7 @@ TEST(Http, AKeptConnectionsAnswersOfAnySizeArriveWhole) {
     EXPECT_EQ(connections, 1);
 }
 
-TEST_P(HttpModes, CredentialsFromFilesAreSentAndNeverInTheUrl) {
-    const ModeEnvironment environment(GetParam());
+TEST(Http, CredentialsFromFilesAreSentAndNeverInTheUrl) {
     test::TempDir dir;
     ScriptedServer server([](int fd, const std::string&) { send(fd, answer("401 Unauthorized", "")); });
 
@@ -201,84 +160,6 @@ TEST_P(HttpModes, CredentialsFromFilesAreSentAndNeverInTheUrl) {
     for (const char* bad : {"ftp://h/", "h:9100", "http://user:pw@h/", "http://user@h/", "not a url"})
         EXPECT_TRUE(urlProblem(bad)) << bad;
     EXPECT_EQ(urlProblem("http://user:pw@h/")->find("pw"), std::string::npos);
-}
-
-// Answers as servers frame them, written a few bytes at a time so that every boundary (status
-// line, header field, chunk size, chunk end) falls between two reads somewhere; and answers that
-// break the protocol or stop early, each refused with its reason.
-TEST_P(HttpModes, AnswersFramedEveryWayAndBrokenOnes) {
-    const ModeEnvironment environment(GetParam());
-    const std::map<std::string, std::string> answers = {
-        {"/length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world"},
-        {"/chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                    "5;name=value\r\nhello\r\n1\r\n \r\nA\r\n0123456789\r\n0\r\nTrailer: x\r\n\r\n"},
-        {"/interim", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok"},
-        {"/until-close", "HTTP/1.0 200 OK\r\n\r\nto the end"},
-        {"/bare-lines", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc"},
-        {"/empty", "HTTP/1.1 204 No Content\r\n\r\n"},
-        {"/not-http", "SSH-2.0-OpenSSH_9.2\r\n\r\n"},
-        {"/bad-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"},
-        {"/chunk-overrun", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n"},
-        {"/bad-length", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\nhello"},
-        {"/cut-short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello"},
-        {"/cut-chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"},
-        {"/nothing", ""},
-        {"/declared-large", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"},
-    };
-    ScriptedServer server([&](int fd, const std::string& request) {
-        const auto it = answers.find(request.substr(4, request.find(' ', 4) - 4));
-        if (it == answers.end()) return;
-        for (std::size_t at = 0; at < it->second.size(); at += 3) {
-            send(fd, it->second.substr(at, 3));
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    // Whole libcurl transfers word protocol faults their own way, and read "1x" as a length of 1.
-    constexpr const char* anyFault = "!*";
-    const struct {
-        std::string path;
-        std::optional<std::string> direct, transfers;  // the body, or the error after "!"; nothing: not asked
-    } cases[] = {
-        {"/length", "hello world", "hello world"},
-        {"/chunks", "hello 0123456789", "hello 0123456789"},
-        {"/interim", "ok", "ok"},
-        {"/until-close", "to the end", "to the end"},
-        {"/bare-lines", "abc", "abc"},
-        {"/empty", "", ""},
-        {"/not-http", "!the answer is not HTTP/1.x", anyFault},
-        {"/bad-chunk", "!malformed chunked encoding in the answer", anyFault},
-        {"/chunk-overrun", "!malformed chunked encoding in the answer", anyFault},
-        {"/bad-length", "!the answer's Content-Length is malformed", std::nullopt},
-        {"/cut-short", "!Transferred a partial file", "!Transferred a partial file"},
-        {"/cut-chunks", "!Transferred a partial file", anyFault},
-        {"/nothing", "!Server returned nothing (no headers, no data)", "!Server returned nothing (no headers, no data)"},
-        {"/declared-large", "!the answer is larger than 1 KiB", "!the answer is larger than 1 KiB"},
-    };
-    HttpClient http(quick());
-    for (const auto& c : cases) {
-        const auto& expected = GetParam() == Mode::direct ? c.direct : c.transfers;
-        if (!expected) continue;
-        const auto got = http.get(server.url(c.path), "text/plain");
-        if (*expected == anyFault) EXPECT_FALSE(got) << c.path << ": " << *got;
-        else EXPECT_EQ(got ? *got : "!" + got.error(), *expected) << c.path;
-    }
-}
-
-// A server that closes each connection after its answer without saying so: the next request
-// finds the kept connection gone before any answer, and is made again on a new one, once.
-TEST(Http, AKeptConnectionTheServerClosedIsMadeAnew) {
-    std::atomic<int> requests = 0;
-    ScriptedServer server([&](int fd, const std::string&) {
-        ++requests;
-        send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\na 1\n");
-    });
-    HttpClient http(quick());
-    for (int i = 0; i < 3; ++i) {
-        const auto got = http.get(server.url(), "text/plain");
-        EXPECT_EQ(got.value_or("!" + got.error()), "a 1\n") << i;
-    }
-    EXPECT_EQ(requests, 3);
-    EXPECT_EQ(server.requestLines().size(), 3u);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -208,42 +206,6 @@ TEST(KeptCanvas, RedrawsOnlyWhatChangedAndEndsWithTheFreshPicture) {
     ASSERT_EQ(canvas.update(first, options).value().size(), 1u);
     EXPECT_FALSE(canvas.update({{0, 5}, {}}, options).has_value());
     EXPECT_TRUE(canvas.update(first, options).value().empty());
-}
-
-// A thin dashed ring turning with the clock over a filled panel, as the gauge's outer ring does:
-// only a band around it is drawn again, and the canvas still ends as a fresh drawing.
-TEST(KeptCanvas, ATurningThinRingRedrawsItsBandNotItsBox) {
-    auto ring = [](double degrees) {
-        ui::Path circle;
-        circle.addEllipse({{-100, -100}, {200, 200}});
-        auto item = stroke(circle, Color::sRGB(0.3, 0.9, 1), {.lineWidth = 2, .dash = {1.2, 5.5}});
-        const double a = degrees * std::numbers::pi / 180;
-        item.transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 120, 120};
-        item.shadows = {{Color::sRGB(0.3, 0.9, 1, 0.6), 1, 0, 0}};
-        return item;
-    };
-    auto list = [&](double degrees) {
-        return DisplayList{{240, 240}, {fill(rectPath({{0, 0}, {240, 240}}), Color::sRGB(0.02, 0.03, 0.05)), ring(degrees)}};
-    };
-    const ui::RenderOptions plain{.scale = 2};
-    ui::Canvas canvas;
-    ASSERT_TRUE(canvas.update(list(0), plain).has_value());
-    for (double degrees : {6.0, 12.0, 18.0}) {
-        const auto changed = canvas.update(list(degrees), plain);
-        ASSERT_TRUE(changed.has_value()) << changed.error();
-        std::size_t area = 0;
-        for (const auto& b : *changed) area += static_cast<std::size_t>(b.width * b.height);
-        // Each ring's box is over 400 pixels a side, nearly all of the 480-pixel canvas; the bands of
-        // the ring before and after take less than half of it.
-        EXPECT_LT(area, std::size_t{480 * 480 / 2}) << degrees;
-        // Cairo culls dashes outside the clip and may then start one a hair elsewhere: a few
-        // pixels of a dashed stroke drawn within part of the canvas land a few levels off.
-        const ui::Raster fresh = ui::rasterize(list(degrees), plain).value();
-        EXPECT_LE(compare(canvas.raster(), fresh, {}, 0).largest, 16) << degrees;
-        std::size_t off = 0;
-        for (std::size_t i = 0; i < fresh.data.size(); ++i) off += std::abs(int(fresh.data[i]) - int(canvas.raster().data[i])) > 3;
-        EXPECT_LE(off, fresh.data.size() / 1000) << degrees;
-    }
 }
 
 TEST(KeptCanvas, ContextsOffThePixelGridAreDrawnWhole) {

@@ -229,80 +229,6 @@ public:
         return ink(item, *box);
     }
 
-    // For a stroke whose band is much thinner than its box (a ring, an arc, a long graph line):
-    // every canvas pixel it may touch, shadows included, as boxes along its path. Changing such an
-    // item then costs the pixels it touches rather than all of its box. Empty: use reach().
-    std::vector<PixelRect> bands(const DisplayItem& item) const {
-        const auto* stroke = std::get_if<StrokeItem>(&item.content);
-        const double opacity = std::isfinite(item.opacity) ? std::min(item.opacity, 1.0) : 0.0;
-        if (!stroke || !(opacity > 0) || !validTransform(item.transform)) return {};
-        const StrokeStyle& st = stroke->stroke;
-        if (!(st.lineWidth > 0) || !finite(st.lineWidth)) return {};
-        constexpr double tolerance = 0.25;  // points off the curve a flattened segment may stray
-        const Path flat = stroke->path.flattened(tolerance);
-        const auto& elements = flat.elements();
-        if (elements.size() < 3 || elements.size() > 1024) return {};
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const auto& e = elements[i];
-            if (e.op != Path::Op::close && !finite(e.p[0])) return {};
-            // Drawing on after a close starts from the subpath's start, which the flattened
-            // path does not follow: such a path takes its box.
-            if (e.op == Path::Op::close && i + 1 < elements.size() && elements[i + 1].op != Path::Op::move) return {};
-        }
-        // How far ink reaches from the path: half the width (a square cap's corner a little
-        // more), and at a mitred corner up to the miter's length.
-        const double half = st.lineWidth / 2 * (st.lineCap == LineCap::square ? std::numbers::sqrt2 : 1) + tolerance;
-        const double miterLimit =
-            st.lineJoin != LineJoin::miter ? 1 : std::isfinite(st.miterLimit) ? std::clamp(st.miterLimit, 1.0, 1e4) : 10.0;
-        std::vector<PixelRect> out;
-        auto add = [&](Point a, Point b, double r) {
-            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-            for (Point c : {Point{std::min(a.x, b.x) - r, std::min(a.y, b.y) - r}, Point{std::max(a.x, b.x) + r, std::min(a.y, b.y) - r},
-                            Point{std::min(a.x, b.x) - r, std::max(a.y, b.y) + r}, Point{std::max(a.x, b.x) + r, std::max(a.y, b.y) + r}}) {
-                const Point p = item.transform.apply(c);
-                lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
-                hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
-            }
-            const double k = pixelScale_, limit = 1e7;
-            auto px = [&](double v, bool up) {
-                return static_cast<int>(std::clamp(up ? std::ceil(v * k) : std::floor(v * k), -limit, limit));
-            };
-            const PixelRect box{px(lo[0], false), px(lo[1], false), px(hi[0], true), px(hi[1], true)};
-            if (!box.empty()) out.push_back(ink(item, box));
-        };
-        // A join's miter reaches half / sin(θ/2) from the corner, θ the angle between the two
-        // segments; past the limit Cairo bevels it.
-        auto join = [&](Point at, Point in, Point outDir) {
-            if (miterLimit <= 1) return;
-            const double c = std::clamp(in.x * outDir.x + in.y * outDir.y, -1.0, 1.0);
-            const double sinHalf = std::sqrt((1 + c) / 2);
-            if (sinHalf > 0 && 1 / sinHalf <= miterLimit) add(at, at, half / sinHalf);
-        };
-        Point start{}, current{}, in{}, first{};
-        bool hasIn = false;
-        for (const auto& e : elements) {
-            if (e.op == Path::Op::move) {
-                start = current = e.p[0];
-                hasIn = false;
-                add(current, current, half);  // a lone point may still draw its caps
-                continue;
-            }
-            const Point to = e.op == Path::Op::close ? start : e.p[0];
-            const double dx = to.x - current.x, dy = to.y - current.y, length = std::hypot(dx, dy);
-            if (length > 0) {
-                const Point dir{dx / length, dy / length};
-                add(current, to, half);
-                if (hasIn) join(current, in, dir);
-                else first = dir;
-                in = dir;
-                hasIn = true;
-            }
-            current = to;
-            if (e.op == Path::Op::close && hasIn) join(start, in, first);
-        }
-        return out;
-    }
-
 private:
     cairo_status_t status() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_; }
 
@@ -1228,12 +1154,9 @@ struct Region {
 // rather than slivers around each glyph.
 constexpr int damageGrid = 8;
 
-// Bands along a thin stroke are kept on a coarser one.
-constexpr int bandGrid = 16;
-
-PixelRect onGrid(const PixelRect& r, int grid = damageGrid) {
-    auto down = [grid](int v) { return (v >= 0 ? v : v - (grid - 1)) / grid * grid; };
-    auto up = [&](int v) { return down(v + grid - 1); };
+PixelRect onGrid(const PixelRect& r) {
+    auto down = [](int v) { return (v >= 0 ? v : v - (damageGrid - 1)) / damageGrid * damageGrid; };
+    auto up = [&](int v) { return down(v + damageGrid - 1); };
     return {down(r.x0), down(r.y0), up(r.x1), up(r.y1)};
 }
 
@@ -1258,35 +1181,10 @@ void addDifferences(Painter& painter, const DisplayList& previous, const Display
     auto add = [&](const std::optional<PixelRect>& r) {
         if (r) damage.add(onGrid(r->expanded(1)).intersect(painter.canvas()));
     };
-    // A thin stroke in a large box (a ring turning with the clock) adds its bands, on a coarser
-    // grid; one whose bands fill most of its box adds the box: every rectangle of the damage
-    // costs each later drawing operation a step.
-    auto addItem = [&](const DisplayItem& item, std::uint64_t hash) {
-        const auto reach = painter.reach(item, hash);
-        if (!reach) return;
-        const auto bands = painter.bands(item);
-        if (!bands.empty()) {
-            Region local;
-            for (const PixelRect& b : bands) local.add(onGrid(b.expanded(1), bandGrid).intersect(painter.canvas()));
-            const double whole = static_cast<double>(reach->width()) * reach->height();
-            double covered = 0;
-            const int n = cairo_region_num_rectangles(local.region);
-            for (int i = 0; i < n; ++i) {
-                cairo_rectangle_int_t r;
-                cairo_region_get_rectangle(local.region, i, &r);
-                covered += static_cast<double>(r.width) * r.height;
-            }
-            if (covered < whole / 2) {
-                cairo_region_union(damage.region, local.region);
-                return;
-            }
-        }
-        add(reach);
-    };
     for (std::size_t i = 0; i < previous.items.size(); ++i)
-        if (!inPrevious[i]) addItem(previous.items[i], previousHashes[i]);
+        if (!inPrevious[i]) add(painter.reach(previous.items[i], previousHashes[i]));
     for (std::size_t i = 0; i < list.items.size(); ++i)
-        if (!inList[i]) addItem(list.items[i], hashes[i]);
+        if (!inList[i]) add(painter.reach(list.items[i], hashes[i]));
 }
 
 // The canvas pixels cr's clip lets through, when that is less than the whole canvas and the

@@ -621,6 +621,10 @@ private:
     bool setKeptGradient(cairo_t* cr, cairo_pattern_t* pattern, const Transform& transform, const PixelRect& box) {
         PixelRect area = box.intersect(canvas_);
         if (area.empty()) return false;
+        // A gradient over much of the canvas is a backdrop, drawn once into a kept run: an image
+        // of it would only add a frame's worth of memory to every drawing.
+        if (static_cast<double>(area.width()) * area.height() > static_cast<double>(canvas_.width()) * canvas_.height() / 4)
+            return false;
         const Transform toPixels{transform.xx * pixelScale_, transform.yx * pixelScale_, transform.xy * pixelScale_,
                                  transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
         std::uint64_t key = 0x3c6ef372fe94f82bull ^ static_cast<std::uint64_t>(cairo_pattern_get_type(pattern));

@@ -172,6 +172,8 @@ private:
 
 enum class Output { png, frame };
 
+constexpr std::size_t warmUp = 4;
+
 // Refreshes as a host does: a display list equal to the last one is not drawn again, and a kept
 // canvas redraws only the pixels of what changed (the window shows it; `watch` encodes it).
 void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily family, Output output, double scale) {
@@ -179,6 +181,14 @@ void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily 
     std::optional<ui::DisplayList> last;
     std::size_t n = 0, drawn = 0;
     double redrawn = 0;
+    // A host's first frames draw everything and make its kept images: they are start-up (the cold
+    // start measures it), and at scale 8 a handful of timed refreshes would weigh them heavily.
+    for (; n < warmUp; ++n) {
+        ui::DisplayList list = displayList(docs.platform(n), family, scale);
+        if (!last || !(list == *last)) canvas.update(list, options(scale)).value();
+        last = std::move(list);
+    }
+    n = 0;
     for (auto _ : state) {
         ui::DisplayList list = displayList(docs.platform(n++), family, scale);
         if (last && list == *last) continue;

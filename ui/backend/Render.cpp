@@ -373,14 +373,8 @@ private:
             if (!image) return nullptr;
             images.push_back(image);
         }
-        const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, canvas_.width())) *
-                                  static_cast<std::size_t>(canvas_.height());
-        if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return nullptr;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, canvas_.width(), canvas_.height());
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
-            return nullptr;
-        }
+        cairo_surface_t* surface = newKeptImage(canvas_);
+        if (!surface) return nullptr;
         cairo_t* cr = cairo_create(surface);
         cairo_translate(cr, -canvas_.x0, -canvas_.y0);
         for (const CachedImage* image : images) compositeInto(cr, *image, false);
@@ -392,6 +386,19 @@ private:
             return nullptr;
         }
         return &reuse_.canvas->store(CanvasCache::Kind::run, key, {surface, canvas_});
+    }
+
+    // A new image of canvas pixels over `area` that the budget has room for, or null.
+    cairo_surface_t* newKeptImage(const PixelRect& area) {
+        const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
+                                  static_cast<std::size_t>(area.height());
+        if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        return surface;
     }
 
     static std::uint64_t runKey(const std::vector<std::uint64_t>& hashes, std::size_t begin, std::size_t end) {
@@ -452,14 +459,8 @@ private:
                                std::size_t end, std::uint64_t key) {
         const PixelRect area = runArea(list, hashes, begin, end);
         if (area.empty()) return &reuse_.canvas->store(CanvasCache::Kind::run, key, {});
-        const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, area.width())) *
-                                  static_cast<std::size_t>(area.height());
-        if (!reuse_.lease || !reuse_.lease->makeRoom(bytes)) return nullptr;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height());
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
-            return nullptr;
-        }
+        cairo_surface_t* surface = newKeptImage(area);
+        if (!surface) return nullptr;
         cairo_t* cr = cairo_create(surface);
         cairo_translate(cr, -area.x0, -area.y0);
         cairo_scale(cr, pixelScale_, pixelScale_);

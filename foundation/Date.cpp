@@ -88,7 +88,19 @@ struct ClockStyle {
     std::string am, pm;
 };
 
-ClockStyle readClockStyle(const char* name);
+// What a locale says of the clock: whether it counts hours to 12, and its AM and PM.
+ClockStyle readClockStyle(const char* name) {
+    const locale_t loc = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
+    if (!loc) return {};
+    const std::string format = nl_langinfo_l(T_FMT, loc);
+    ClockStyle style{.twelveHour = false, .am = nl_langinfo_l(AM_STR, loc), .pm = nl_langinfo_l(PM_STR, loc)};
+    freelocale(loc);
+    // A locale's own time format says whether it counts hours to 12 ("%r", "%I", "%l").
+    const bool twelve = format.find("%r") != std::string::npos || format.find("%I") != std::string::npos ||
+                        format.find("%l") != std::string::npos;
+    style.twelveHour = twelve && !style.am.empty() && !style.pm.empty();
+    return style;
+}
 
 // The time conventions of the locale the environment names for times (LC_ALL, else LC_TIME, else
 // LANG), read without touching the process's own locale. A locale that is not installed, or none,
@@ -109,19 +121,6 @@ ClockStyle clockStyle() {
     if (last && last->first == name) return last->second;
     last = {name, readClockStyle(name)};
     return last->second;
-}
-
-ClockStyle readClockStyle(const char* name) {
-    const locale_t loc = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
-    if (!loc) return {};
-    const std::string format = nl_langinfo_l(T_FMT, loc);
-    ClockStyle style{.twelveHour = false, .am = nl_langinfo_l(AM_STR, loc), .pm = nl_langinfo_l(PM_STR, loc)};
-    freelocale(loc);
-    // A locale's own time format says whether it counts hours to 12 ("%r", "%I", "%l").
-    const bool twelve = format.find("%r") != std::string::npos || format.find("%I") != std::string::npos ||
-                        format.find("%l") != std::string::npos;
-    style.twelveHour = twelve && !style.am.empty() && !style.pm.empty();
-    return style;
 }
 
 }  // namespace

@@ -334,18 +334,22 @@ private:
     // The runs that open a partly redrawn list (the backdrop and chrome, split at boundaries)
     // from one image of them all, once they have come back from the last drawing: one copy over
     // the damage instead of a copy and a blend per run. Returns the first item not drawn.
+    struct Run {
+        std::size_t begin, end;
+        std::uint64_t key;
+    };
     template <class RunEnd>
     std::size_t drawLeadingRuns(const DisplayList& list, const std::vector<std::uint64_t>& hashes, const RunEnd& runEnd) {
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        std::vector<Run> runs;
         for (std::size_t i = 0; i < list.items.size();) {
             const std::size_t end = runEnd(i);
             if (end == i || !worthKeeping(list, i, end)) break;
-            runs.emplace_back(i, end);
+            runs.push_back({i, end, runKey(hashes, i, end)});
             i = end;
         }
         if (runs.size() < 2) return 0;
         std::uint64_t key = 0x6a09e667f3bcc909ull ^ runs.size();
-        for (const auto& [begin, end] : runs) key = (std::rotl(key, 29) ^ runKey(hashes, begin, end)) * 0x9e3779b97f4a7c15ull;
+        for (const Run& r : runs) key = (std::rotl(key, 29) ^ r.key) * 0x9e3779b97f4a7c15ull;
         const CachedImage* flat = reuse_.canvas->find(CanvasCache::Kind::run, key);
         if (!flat) {
             if (!reuse_.canvas->recurring(key)) return 0;
@@ -355,21 +359,20 @@ private:
             // The runs it was made of stay too: when a live value splits the opening runs
             // differently (a clock in the header), the next image is made from them, not from
             // the backdrop drawn again.
-            for (const auto& [begin, end] : runs) reuse_.canvas->find(CanvasCache::Kind::run, runKey(hashes, begin, end));
+            for (const Run& r : runs) reuse_.canvas->find(CanvasCache::Kind::run, r.key);
         }
         if (!flat->surface || !flat->area.contains(canvas_)) return 0;
         replaceWith(*flat);
-        return runs.back().second;
+        return runs.back().end;
     }
 
     // One canvas-sized image of `runs` composited in order over transparent pixels, or null.
-    const CachedImage* makeFlat(const DisplayList& list, const std::vector<std::uint64_t>& hashes,
-                                const std::vector<std::pair<std::size_t, std::size_t>>& runs, std::uint64_t key) {
+    const CachedImage* makeFlat(const DisplayList& list, const std::vector<std::uint64_t>& hashes, const std::vector<Run>& runs,
+                                std::uint64_t key) {
         std::vector<const CachedImage*> images;
-        for (const auto& [begin, end] : runs) {
-            const std::uint64_t k = runKey(hashes, begin, end);
-            const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, k);
-            if (!image) image = makeRun(list, hashes, begin, end, k);
+        for (const Run& r : runs) {
+            const CachedImage* image = reuse_.canvas->find(CanvasCache::Kind::run, r.key);
+            if (!image) image = makeRun(list, hashes, r.begin, r.end, r.key);
             if (!image) return nullptr;
             images.push_back(image);
         }
@@ -615,6 +618,29 @@ private:
         cairo_pattern_destroy(pattern);
     }
 
+    // An item's transform on to canvas pixels.
+    Transform pixelsOf(const Transform& t) const {
+        return {t.xx * pixelScale_, t.yx * pixelScale_, t.xy * pixelScale_, t.yy * pixelScale_, t.x0 * pixelScale_, t.y0 * pixelScale_};
+    }
+
+    static std::uint64_t mixKey(std::uint64_t key, double v) {
+        return (std::rotl(key, 19) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
+    }
+
+    // A pattern of an image of canvas pixels at `area`, one image pixel per canvas pixel, for an
+    // item whose space maps on to canvas pixels by `toPixels`.
+    static cairo_pattern_t* pixelPattern(cairo_surface_t* surface, const PixelRect& area, const Transform& toPixels) {
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+        // Pattern space = pixels of the image: user → canvas pixels → image origin.
+        cairo_matrix_t m = toCairo(toPixels);
+        m.x0 -= area.x0;
+        m.y0 -= area.y0;
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        return pattern;
+    }
+
     // A linear or radial gradient's colours depend only on the pattern and where its pixels lie,
     // not on the shape it fills: a kept image of them over the item's box (graph fills, redrawn
     // every second) turns each fill into a copy through the shape's coverage. The image holds the
@@ -626,12 +652,9 @@ private:
         // of it would only add a frame's worth of memory to every drawing.
         if (static_cast<double>(area.width()) * area.height() > static_cast<double>(canvas_.width()) * canvas_.height() / 4)
             return false;
-        const Transform toPixels{transform.xx * pixelScale_, transform.yx * pixelScale_, transform.xy * pixelScale_,
-                                 transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
+        const Transform toPixels = pixelsOf(transform);
         std::uint64_t key = 0x3c6ef372fe94f82bull ^ static_cast<std::uint64_t>(cairo_pattern_get_type(pattern));
-        auto mix = [&key](double v) {
-            key = (std::rotl(key, 19) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
-        };
+        auto mix = [&key](double v) { key = mixKey(key, v); };
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0, r0 = 0, r1 = 0;
         if (cairo_pattern_get_type(pattern) == CAIRO_PATTERN_TYPE_LINEAR) cairo_pattern_get_linear_points(pattern, &x0, &y0, &x1, &y1);
         else cairo_pattern_get_radial_circles(pattern, &x0, &y0, &r0, &x1, &y1, &r1);
@@ -670,14 +693,7 @@ private:
             }
             kept = &reuse_.canvas->store(CanvasCache::Kind::gradient, key, {surface, area});
         }
-        cairo_pattern_t* image = cairo_pattern_create_for_surface(kept->surface);
-        // Pattern space = pixels of the image: user → canvas pixels → image origin.
-        cairo_matrix_t m = toCairo(toPixels);
-        m.x0 -= kept->area.x0;
-        m.y0 -= kept->area.y0;
-        cairo_pattern_set_matrix(image, &m);
-        cairo_pattern_set_filter(image, CAIRO_FILTER_NEAREST);
-        cairo_pattern_set_extend(image, CAIRO_EXTEND_PAD);
+        cairo_pattern_t* image = pixelPattern(kept->surface, kept->area, toPixels);
         cairo_set_source(cr, image);
         cairo_pattern_destroy(image);
         return true;
@@ -699,17 +715,14 @@ private:
             cairo_set_source_rgba(cr, 0, 0, 0, 0);
             return;
         }
-        const Transform toPixels{transform.xx * pixelScale_, transform.yx * pixelScale_, transform.xy * pixelScale_,
-                                 transform.yy * pixelScale_, transform.x0 * pixelScale_, transform.y0 * pixelScale_};
+        const Transform toPixels = pixelsOf(transform);
         // Each pixel's colour depends only on these inputs, not on the shape: a kept image that
         // covers the box serves (a ring's sweep as its value changes).
         std::uint64_t key = 0;
         const CachedImage* kept = nullptr;
         if (reuse_.canvas) {
             key = 0x2545f4914f6cdd1dull;
-            auto mix = [&key](double v) {
-                key = (std::rotl(key, 19) ^ std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)) * 0x9e3779b97f4a7c15ull;
-            };
+            auto mix = [&key](double v) { key = mixKey(key, v); };
             for (const auto& st : stops) mix(st.offset), mix(st.r), mix(st.g), mix(st.b), mix(st.a);
             for (double v : {center.x, center.y, start, end, toPixels.xx, toPixels.yx, toPixels.xy, toPixels.yy, toPixels.x0,
                              toPixels.y0})
@@ -741,14 +754,7 @@ private:
                                                                 static_cast<std::size_t>(area.height()))))
                 reuse_.canvas->store(CanvasCache::Kind::gradient, key, {cairo_surface_reference(surface), area});
         }
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-        // Pattern space = pixels of the image: user → root (transform) → pixels → image origin.
-        cairo_matrix_t m = toCairo(toPixels);
-        m.x0 -= area.x0;
-        m.y0 -= area.y0;
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_pattern_t* pattern = pixelPattern(surface, area, toPixels);
         cairo_set_source(cr, pattern);
         if (angularPattern_) cairo_pattern_destroy(angularPattern_);
         angularPattern_ = pattern;

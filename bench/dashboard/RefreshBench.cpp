@@ -10,6 +10,10 @@
 //   BM_Refresh/<family>/png/unchanged, ... the same record every time: the host compares display
 //                                          lists and draws nothing
 //   BM_CairoWriteToPng/<family>            cairo_surface_write_to_png of the frame
+//   BM_Live/<family>/frame                 the window's view of a minute of records from
+//                                          successive seconds, none repeated: the gauge's rings
+//                                          turn with the clock and every value drifts, as in a
+//                                          window fed at 1 Hz
 //   BM_Scale/<family>/frame/<k>            a changing refresh at scale 1, 2, 4 and 8
 //   BM_Huge/<family>/frame                 a changing refresh of records with 10^4 processes and
 //                                          10^4 history samples
@@ -17,7 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -76,6 +82,39 @@ Snapshot nextSecond(Snapshot s) {
     return s;
 }
 
+// A minute of the companion's records, one a second: every value drifts and no record comes back
+// within the minute, so nothing of one second is kept for a later one unless it stays put.
+std::vector<Snapshot> liveMinute(const Snapshot& first) {
+    std::vector<Snapshot> minute{first};
+    auto push = [](std::vector<double>& h, double v) {
+        if (!h.empty()) h.erase(h.begin());
+        h.push_back(v);
+    };
+    auto wave = [](double base, double amplitude, double k) { return std::clamp(base + amplitude * std::sin(k), 0.0, 1.0); };
+    for (int k = 1; k < 60; ++k) {
+        Snapshot s = minute.back();
+        s.timestamp = foundation::Date::fromUnix(recordTime.unixTime() + k);
+        s.cpu = wave(first.cpu, 0.15, 0.9 * k);
+        for (std::size_t i = 0; i < s.cores.size(); ++i) s.cores[i].load = wave(first.cores[i].load, 0.25, 0.7 * k + double(i));
+        push(s.cpuHistory, s.cpu);
+        s.cpuTemp = first.cpuTemp + 4 * std::sin(0.3 * k);
+        push(s.tempHistory, s.cpuTemp);
+        s.gpu = wave(first.gpu, 0.2, 1.3 * k);
+        s.memUsedGB = first.memUsedGB + 0.8 * std::sin(0.2 * k);
+        s.ssdTemp = first.ssdTemp + std::sin(0.1 * k);
+        s.netDown = first.netDown * (1 + 0.6 * std::sin(1.1 * k));
+        s.netUp = first.netUp * (1 + 0.6 * std::cos(0.8 * k));
+        push(s.netDownHistory, s.netDown);
+        push(s.netUpHistory, s.netUp);
+        for (std::size_t i = 0; i < s.procs.size(); ++i)
+            s.procs[i].cpu = first.procs[i].cpu * (1 + 0.3 * std::sin(0.5 * k + double(i)));
+        s.battery.watts = first.battery.watts + std::sin(0.4 * k);
+        s.uptime = first.uptime + k;
+        minute.push_back(std::move(s));
+    }
+    return minute;
+}
+
 // Histories and processes grown to `n` each, far beyond what any layout shows.
 Snapshot huge(Snapshot s, std::size_t n) {
     for (auto* h : {&s.cpuHistory, &s.tempHistory, &s.netDownHistory, &s.netUpHistory}) {
@@ -128,13 +167,19 @@ Snapshot sample() {
     return s;
 }
 
-// What the provider gives and the widget draws for one refresh, laid out for `scale`.
-ui::DisplayList displayList(const host::Platform& platform, host::WidgetFamily family, double scale) {
+enum class Host { widget, window };
+
+// What the provider gives and the widget draws for one refresh, laid out for `scale`. The window
+// shows live data: its gauge turns with the record's clock and its controls show.
+ui::DisplayList displayList(const host::Platform& platform, host::WidgetFamily family, double scale, Host host = Host::widget) {
     OrvaxEntry entry;
     OrvaxProvider(platform).getTimeline({}, [&](host::Timeline<OrvaxEntry> t) { entry = std::move(t.entries.at(0)); });
-    return ui::layout(OrvaxWidgetView{.family = family, .entry = entry}, host::displaySize(family),
-                      ui::defaultTextMeasurer(), scale)
-        .displayList;
+    OrvaxWidgetView view{.family = family, .entry = entry};
+    if (host == Host::window) {
+        view.live = true;
+        view.actions = {.close = [] {}, .eject = [](std::string) {}, .about = {}};
+    }
+    return ui::layout(view, host::displaySize(family), ui::defaultTextMeasurer(), scale).displayList;
 }
 
 ui::RenderOptions options(double scale) {
@@ -176,7 +221,8 @@ constexpr std::size_t warmUp = 4;
 
 // Refreshes as a host does: a display list equal to the last one is not drawn again, and a kept
 // canvas redraws only the pixels of what changed (the window shows it; `watch` encodes it).
-void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily family, Output output, double scale) {
+void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily family, Output output, double scale,
+             Host host = Host::widget) {
     ui::Canvas canvas;
     std::optional<ui::DisplayList> last;
     std::size_t n = 0, drawn = 0;
@@ -184,13 +230,13 @@ void refresh(benchmark::State& state, const Documents& docs, host::WidgetFamily 
     // A host's first frames draw everything and make its kept images: they are start-up (the cold
     // start measures it), and at scale 8 a handful of timed refreshes would weigh them heavily.
     for (; n < warmUp; ++n) {
-        ui::DisplayList list = displayList(docs.platform(n), family, scale);
+        ui::DisplayList list = displayList(docs.platform(n), family, scale, host);
         if (!last || !(list == *last)) canvas.update(list, options(scale)).value();
         last = std::move(list);
     }
     n = 0;
     for (auto _ : state) {
-        ui::DisplayList list = displayList(docs.platform(n++), family, scale);
+        ui::DisplayList list = displayList(docs.platform(n++), family, scale, host);
         if (last && list == *last) continue;
         ++drawn;
         const std::vector<ui::PixelBox> changed = canvas.update(list, options(scale)).value();
@@ -253,7 +299,8 @@ void stages(const Documents& docs, const std::string& name, host::WidgetFamily f
 void registerAll() {
     const Snapshot a = sample(), b = nextSecond(a);
     // Built once, here, so that the file writes stay out of every timing; removed at exit.
-    static const Documents changing({a, b}), unchanged({a}), hugeChanging({huge(a, 10'000), huge(b, 10'000)});
+    static const Documents changing({a, b}), unchanged({a}), hugeChanging({huge(a, 10'000), huge(b, 10'000)}),
+        live(liveMinute(a));
     for (const Family& f : families) {
         const std::string name = f.name;
         const auto family = f.family;
@@ -275,6 +322,9 @@ void registerAll() {
             benchmark::RegisterBenchmark(("BM_Scale/" + std::string(f.name) + "/frame/" + std::to_string(int(scale))).c_str(),
                                          [=](benchmark::State& s) { refresh(s, changing, family, Output::frame, scale); })
                 ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Live/" + std::string(f.name) + "/frame").c_str(),
+                                     [=](benchmark::State& s) { refresh(s, live, family, Output::frame, 2, Host::window); })
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Huge/" + std::string(f.name) + "/frame").c_str(),
                                      [=](benchmark::State& s) { refresh(s, hugeChanging, family, Output::frame, 2); })
             ->Unit(benchmark::kMillisecond);

@@ -232,14 +232,17 @@ public:
 private:
     cairo_status_t status() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_; }
 
-    // A lone plain item costs less to draw than an image of it costs to keep and composite.
+    // A lone plain item costs less to draw than an image of it costs to keep and composite, but
+    // for a stroked curve: cairo flattens and strokes it, then scans every row of its box many
+    // times over (a gauge's ring: about 0.3 ms at scale 2, against a tenth of that to composite).
     static bool worthKeeping(const DisplayList& list, std::size_t begin, std::size_t end) {
         if (end - begin > 1) return true;
         const DisplayItem& item = list.items[begin];
         if (!item.shadows.empty()) return true;
         if (const auto* f = std::get_if<FillItem>(&item.content)) return !std::holds_alternative<Color>(f->style);
         if (const auto* s = std::get_if<StrokeItem>(&item.content))
-            return !std::holds_alternative<Color>(s->style) || !s->stroke.dash.empty();
+            return !std::holds_alternative<Color>(s->style) || !s->stroke.dash.empty() ||
+                   std::ranges::any_of(s->path.elements(), [](const Path::Element& e) { return e.op == Path::Op::cubic; });
         return true;  // text: shaping and glyphs
     }
 

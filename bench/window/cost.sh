@@ -3,7 +3,7 @@
 #   - CPU time per minute when nothing changes: a snapshot written once and left alone, so the
 #     only wake-up is the timeline's reload date;
 #   - CPU time per minute when the snapshot is replaced once a second (the companion at 1 Hz),
-#     for each family at scale 2;
+#     for each family at scale 2, and for the extra-large one at the window's own scale of 1;
 #   - time from starting the program to its first drawn frame (from the frame trace that
 #     ORVAX_WINDOW_TRACE turns on), median of five starts;
 #   - resident memory (VmRSS) at the end of each run and its peak (VmHWM).
@@ -75,6 +75,11 @@ for family in "${families[@]}"; do
   row "1 Hz snapshots, $family, scale 2" "$(measure)"
   stop_window
 done
+# The extra-large window as started with no --scale, on this display of scale factor 1: a quarter
+# of the pixels of the rows above (on a monitor of factor 2 it draws as the scale-2 row).
+start_window "$work/live" --family extraLarge
+row "1 Hz snapshots, extraLarge, scale 1" "$(measure)"
+stop_window
 
 # Time to first frame: from just before exec to the frame's own time stamp.
 firsts=()

@@ -2,6 +2,7 @@
 // Drawing display lists with Cairo: into a caller's context, raster (PNG) and vector (SVG, PDF).
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +65,12 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
 // update draws only what changed since the last list.
 class Canvas {
 public:
+    // Makes the ARGB32 image surface of width × height pixels that a canvas draws into, or null
+    // for memory of the canvas's own: a window host hands one its display reads without a copy.
+    using SurfaceMaker = std::function<cairo_surface_t*(int width, int height)>;
+
     Canvas() = default;
+    explicit Canvas(SurfaceMaker maker) : maker_(std::move(maker)) {}
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -75,7 +81,8 @@ public:
     // cannot be drawn is refused before any pixel changes; after a failure while drawing, the
     // next update draws everything.
     RenderResult<std::vector<PixelBox>> update(const DisplayList& list, const RenderOptions& options);
-    // Premultiplied ARGB32, as drawn by the last update; empty before the first.
+    // Premultiplied ARGB32, as drawn by the last update; empty before the first. Its size only,
+    // without pixels, when the surface came from the maker: read surface() instead.
     const Raster& raster() const { return raster_; }
     // A Cairo image surface over raster()'s memory (null before the first update), to paint from.
     cairo_surface_t* surface() const { return surface_; }
@@ -83,6 +90,7 @@ public:
 private:
     void release();
 
+    SurfaceMaker maker_;
     Raster raster_;
     cairo_surface_t* surface_ = nullptr;
     std::optional<DisplayList> last_;

@@ -406,7 +406,13 @@ private:
     std::vector<guint> sources_;
     GDBusConnection* bus_ = nullptr;
     int frames_ = 0;
-    ui::Canvas canvas_;    // the picture on screen, at canvasFactor_ device pixels per window pixel
+    // The picture on screen, at canvasFactor_ device pixels per window pixel. Drawn in memory
+    // the display reads as it is (an X server's shared memory), so that showing the changed
+    // rectangles copies nothing on our side; the canvas's own memory before the window is realized.
+    ui::Canvas canvas_{[this](int width, int height) -> cairo_surface_t* {
+        GdkWindow* w = window_ ? gtk_widget_get_window(window_) : nullptr;
+        return w ? gdk_window_create_similar_image_surface(w, CAIRO_FORMAT_ARGB32, width, height, 1) : nullptr;
+    }};
     int canvasFactor_ = 0;  // 0: the canvas does not hold laid_'s picture
     int exitCode_ = exitOK;
 };

@@ -208,6 +208,50 @@ TEST(KeptCanvas, RedrawsOnlyWhatChangedAndEndsWithTheFreshPicture) {
     EXPECT_TRUE(canvas.update(first, options).value().empty());
 }
 
+// The pixels of an ARGB32 image surface, as a raster.
+ui::Raster pixelsOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    ui::Raster r{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                 cairo_image_surface_get_stride(surface), {}};
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    r.data.assign(data, data + static_cast<std::size_t>(r.stride) * static_cast<std::size_t>(r.height));
+    return r;
+}
+
+// A host's surface is drawn into, cleared first, when it is an ARGB32 image of the size asked;
+// anything else leaves the canvas drawing into memory of its own.
+TEST(KeptCanvas, DrawsIntoTheHostsSurfaceWhenItFits) {
+    DisplayList moved = scene();
+    std::get<ui::FillItem>(moved.items[0].content).path = rectPath({{12, 10}, {20, 12}});
+    const ui::Raster fresh = ui::rasterize(scene(), options).value(), freshMoved = ui::rasterize(moved, options).value();
+
+    cairo_surface_t* given = nullptr;
+    ui::Canvas hosted([&given](int w, int h) {
+        given = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(given);
+        cairo_set_source_rgba(cr, 1, 0, 1, 1);  // what was in the memory before
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return given;
+    });
+    ASSERT_TRUE(hosted.update(scene(), options).has_value());
+    ASSERT_EQ(hosted.surface(), given);
+    EXPECT_TRUE(hosted.raster().data.empty());
+    EXPECT_EQ(hosted.raster().width, fresh.width);
+    EXPECT_LE(compare(pixelsOf(given), fresh, {}, 0).largest, 2);
+    ASSERT_TRUE(hosted.update(moved, options).has_value());
+    EXPECT_LE(compare(pixelsOf(given), freshMoved, {}, 0).largest, 2);
+
+    using Maker = ui::Canvas::SurfaceMaker;
+    for (const Maker& unfit : {Maker([](int, int) { return static_cast<cairo_surface_t*>(nullptr); }),
+                               Maker([](int w, int h) { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h); }),
+                               Maker([](int w, int h) { return cairo_image_surface_create(CAIRO_FORMAT_A8, w, h); })}) {
+        ui::Canvas own(unfit);
+        ASSERT_TRUE(own.update(scene(), options).has_value());
+        EXPECT_LE(compare(own.raster(), fresh, {}, 0).largest, 2);
+    }
+}
+
 TEST(KeptCanvas, ContextsOffThePixelGridAreDrawnWhole) {
     DisplayList changed = scene();
     changed.items.pop_back();

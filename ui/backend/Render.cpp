@@ -1341,6 +1341,28 @@ RenderResult<std::vector<PixelBox>> drawChanges(cairo_t* cr, const DisplayList& 
     return changed;
 }
 
+namespace {
+
+// The maker's surface when it is a cleared ARGB32 image of that size, else null (the canvas then
+// uses memory of its own).
+cairo_surface_t* madeSurface(const Canvas::SurfaceMaker& maker, int width, int height) {
+    cairo_surface_t* s = maker(width, height);
+    if (!s) return nullptr;
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(s) != width ||
+        cairo_image_surface_get_height(s) != height) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+}  // namespace
+
 Canvas::~Canvas() { release(); }
 
 void Canvas::release() {
@@ -1358,11 +1380,16 @@ RenderResult<std::vector<PixelBox>> Canvas::update(const DisplayList& list, cons
                        options.cornerRadius != options_.cornerRadius;
     if (fresh) {
         release();
-        auto blank = blankRaster(*size);
-        if (!blank) return std::unexpected(std::move(blank).error());
-        raster_ = std::move(*blank);
-        surface_ = cairo_image_surface_create_for_data(raster_.data.data(), CAIRO_FORMAT_ARGB32, raster_.width,
-                                                       raster_.height, raster_.stride);
+        if (maker_) surface_ = madeSurface(maker_, size->first, size->second);
+        if (surface_) {
+            raster_ = {.width = size->first, .height = size->second, .stride = cairo_image_surface_get_stride(surface_), .data = {}};
+        } else {
+            auto blank = blankRaster(*size);
+            if (!blank) return std::unexpected(std::move(blank).error());
+            raster_ = std::move(*blank);
+            surface_ = cairo_image_surface_create_for_data(raster_.data.data(), CAIRO_FORMAT_ARGB32, raster_.width,
+                                                           raster_.height, raster_.stride);
+        }
         if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
             const std::string error = cairoError(cairo_surface_status(surface_));
             release();

@@ -136,14 +136,17 @@ Snapshot huge(Snapshot s, std::size_t n) {
 // Containers holding one record each, and the platform a host would hand the provider.
 class Documents {
 public:
-    explicit Documents(const std::vector<Snapshot>& records) {
+    // `age`: each record is read this many seconds after its own time stamp, as a window fed at
+    // 1 Hz reads them; without it, all are read at one moment a minute after the first.
+    explicit Documents(const std::vector<Snapshot>& records, std::optional<double> age = {}) {
         root_ = fs::temp_directory_path() / ("orvax-bench-" + std::to_string(::getpid()) + "-" + std::to_string(serial_++));
         for (std::size_t i = 0; i < records.size(); ++i) {
             const fs::path dir = root_ / std::to_string(i);
             fs::create_directories(dir);
             std::ofstream(dir / "snapshot.json", std::ios::binary) << encodeSnapshot(records[i]).value();
             host::Platform platform;
-            platform.clock = host::fixedClock(foundation::Date::fromUnix(recordTime.unixTime() + 60));
+            platform.clock = host::fixedClock(
+                foundation::Date::fromUnix(age ? records[i].timestamp.unixTime() + *age : recordTime.unixTime() + 60));
             platform.appGroup.containerOverride = dir;
             platforms_.push_back(std::move(platform));
         }
@@ -300,7 +303,7 @@ void registerAll() {
     const Snapshot a = sample(), b = nextSecond(a);
     // Built once, here, so that the file writes stay out of every timing; removed at exit.
     static const Documents changing({a, b}), unchanged({a}), hugeChanging({huge(a, 10'000), huge(b, 10'000)}),
-        live(liveMinute(a));
+        live(liveMinute(a), 0.5);
     for (const Family& f : families) {
         const std::string name = f.name;
         const auto family = f.family;

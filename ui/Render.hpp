@@ -84,7 +84,8 @@ public:
     // Premultiplied ARGB32, as drawn by the last update; empty before the first. Its size only,
     // without pixels, when the surface came from the maker: read surface() instead.
     const Raster& raster() const { return raster_; }
-    // A Cairo image surface over raster()'s memory (null before the first update), to paint from.
+    // The Cairo image surface drawn into, over raster()'s memory or the maker's (null before the
+    // first update), to paint from.
     cairo_surface_t* surface() const { return surface_; }
 
 private:

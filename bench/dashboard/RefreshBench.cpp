@@ -56,13 +56,15 @@ constexpr std::array families = {
 constexpr double widgetCornerRadius = 22;
 const auto recordTime = foundation::Date::fromUnix(1'765'307'200);
 
+// A history one sample on: the oldest goes, `v` comes last.
+void push(std::vector<double>& h, double v) {
+    if (!h.empty()) h.erase(h.begin());
+    h.push_back(v);
+}
+
 // The sample one second later, as the companion writes it: histories move on by one sample and
 // every live value changes.
 Snapshot nextSecond(Snapshot s) {
-    auto push = [](std::vector<double>& h, double v) {
-        if (!h.empty()) h.erase(h.begin());
-        h.push_back(v);
-    };
     s.timestamp = foundation::Date::fromUnix(recordTime.unixTime() + 1);
     s.cpu = s.cpu * 0.7 + 0.11;
     for (auto& c : s.cores) c.load = 1 - c.load;
@@ -86,10 +88,6 @@ Snapshot nextSecond(Snapshot s) {
 // within the minute, so nothing of one second is kept for a later one unless it stays put.
 std::vector<Snapshot> liveMinute(const Snapshot& first) {
     std::vector<Snapshot> minute{first};
-    auto push = [](std::vector<double>& h, double v) {
-        if (!h.empty()) h.erase(h.begin());
-        h.push_back(v);
-    };
     auto wave = [](double base, double amplitude, double k) { return std::clamp(base + amplitude * std::sin(k), 0.0, 1.0); };
     for (int k = 1; k < 60; ++k) {
         Snapshot s = minute.back();

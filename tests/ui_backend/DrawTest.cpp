@@ -208,16 +208,6 @@ TEST(KeptCanvas, RedrawsOnlyWhatChangedAndEndsWithTheFreshPicture) {
     EXPECT_TRUE(canvas.update(first, options).value().empty());
 }
 
-// The pixels of an ARGB32 image surface, as a raster.
-ui::Raster pixelsOf(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    ui::Raster r{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                 cairo_image_surface_get_stride(surface), {}};
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    r.data.assign(data, data + static_cast<std::size_t>(r.stride) * static_cast<std::size_t>(r.height));
-    return r;
-}
-
 // A host's surface is drawn into, cleared first, when it is an ARGB32 image of the size asked;
 // anything else leaves the canvas drawing into memory of its own.
 TEST(KeptCanvas, DrawsIntoTheHostsSurfaceWhenItFits) {
@@ -238,9 +228,9 @@ TEST(KeptCanvas, DrawsIntoTheHostsSurfaceWhenItFits) {
     ASSERT_EQ(hosted.surface(), given);
     EXPECT_TRUE(hosted.raster().data.empty());
     EXPECT_EQ(hosted.raster().width, fresh.width);
-    EXPECT_LE(compare(pixelsOf(given), fresh, {}, 0).largest, 2);
+    EXPECT_LE(compare(pixels(given), fresh, {}, 0).largest, 2);
     ASSERT_TRUE(hosted.update(moved, options).has_value());
-    EXPECT_LE(compare(pixelsOf(given), freshMoved, {}, 0).largest, 2);
+    EXPECT_LE(compare(pixels(given), freshMoved, {}, 0).largest, 2);
 
     using Maker = ui::Canvas::SurfaceMaker;
     for (const Maker& unfit : {Maker([](int, int) { return static_cast<cairo_surface_t*>(nullptr); }),

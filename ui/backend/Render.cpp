@@ -180,10 +180,15 @@ public:
         // run does not come out different, and want a new image, each time its end moves. A
         // whole drawing keeps each run in one piece: one image composited over transparent
         // pixels leaves the very bytes its items drawn directly would.
+        // Neighbours that one image of both would waste also part (see apart()).
         auto runEnd = [&](std::size_t i) {
             std::size_t end = i;
-            while (end < list.items.size() && seen[end])
-                if (hashes[end++] % runBoundary == 0 && damage_) break;
+            while (end < list.items.size() && seen[end]) {
+                const std::size_t at = end++;
+                if (!damage_) continue;
+                if (hashes[at] % runBoundary == 0) break;
+                if (end < list.items.size() && seen[end] && apart(list.items[at], hashes[at], list.items[end], hashes[end])) break;
+            }
             return end;
         };
         std::size_t i = damage_ && pendingClear_ ? drawLeadingRuns(list, hashes, runEnd) : 0;
@@ -231,6 +236,22 @@ public:
 
 private:
     cairo_status_t status() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : failure_; }
+
+    // Whether two neighbouring items are better kept in images of their own: far apart (one
+    // image holding a corner's dot and a footer's text would span the canvas, and be made whole
+    // again whenever either changes), or a canvas-wide item beside a small one (so that the
+    // backdrop is not drawn again, glow and all, each time the header's clock beside it moves).
+    // It looks at the pair alone, so that a boundary does not move with where the run began.
+    bool apart(const DisplayItem& a, std::uint64_t hashA, const DisplayItem& b, std::uint64_t hashB) {
+        const auto reachA = reach(a, hashA), reachB = reach(b, hashB);
+        if (!reachA || !reachB) return false;
+        const PixelRect boxA = reachA->intersect(canvas_), boxB = reachB->intersect(canvas_);
+        if (boxA.empty() || boxB.empty()) return false;
+        const auto pixels = [](const PixelRect& r) { return static_cast<double>(r.width()) * r.height(); };
+        const double pa = pixels(boxA), pb = pixels(boxB), both = pixels(boxA.unite(boxB)), whole = pixels(canvas_);
+        const double big = std::max(pa, pb), small = std::min(pa, pb);
+        return (both > 4 * (pa + pb) && both > whole / 16) || (big >= whole / 4 && small * 16 <= big);
+    }
 
     // A lone plain item costs less to draw than an image of it costs to keep and composite, but
     // for a stroked curve: cairo flattens and strokes it, then scans every row of its box many

@@ -248,7 +248,7 @@ void Engine::resolveInto(const std::shared_ptr<const Node>& node, const Env& env
             } else if constexpr (std::is_same_v<T, NodeGeometry>) {
                 LNode* n = make(Kind::geometry, "GeometryReader");
                 n->geometry = &d;
-                n->env = env;
+                n->env = std::make_unique<Env>(env);
                 out.push_back(n);
             } else if constexpr (std::is_same_v<T, NodeNamed>) {
                 unary(Kind::named, d.typeName, keepPriority);
@@ -823,7 +823,7 @@ void Engine::place(LNode* n, Point origin, ProposedSize p) {
             n->children.clear();
             if (n->geometry && n->geometry->content) {
                 keepAlive_.push_back(n->geometry->content(s));
-                resolveInto(keepAlive_.back().nodePtr(), n->env, std::nullopt, n->children);
+                resolveInto(keepAlive_.back().nodePtr(), *n->env, std::nullopt, n->children);
             }
             for (LNode* c : n->children) place(c, origin, {s.width, s.height});
             break;

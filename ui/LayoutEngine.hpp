@@ -2,8 +2,11 @@
 // The layout engine: a view tree resolved against its environment into layout nodes, sized by
 // SwiftUI's proposal protocol and placed in root coordinates. Internal to the toolkit.
 #include <array>
+#include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +43,20 @@ struct Dims {
 // edge-below-text, edge-left-of-text, edge-right-of-text, text-line, and uncategorised.
 struct EdgeSpacing {
     enum Category { aboveText, belowText, leftOfText, rightOfText, textLine, plain, count };
-    std::array<std::optional<double>, count> values{};
+    // A preference or none, in half an optional's room (every node keeps four edges of them, and
+    // a frame's layout walks them all): NaN stands for none, which no spacing ever is.
+    class Value {
+    public:
+        Value() = default;
+        Value(double v) : v_(v) {}  // NOLINT: assigned like the optional it stands for
+        explicit operator bool() const { return !std::isnan(v_); }
+        double operator*() const { return v_; }
+        double value_or(double fallback) const { return std::isnan(v_) ? fallback : v_; }
+
+    private:
+        double v_ = std::numeric_limits<double>::quiet_NaN();
+    };
+    std::array<Value, count> values{};
     void merge(const EdgeSpacing& o);
 };
 
@@ -96,7 +112,7 @@ struct LNode {
     std::string help;
     const NodeButton* button = nullptr;
     const NodeGeometry* geometry = nullptr;
-    Env env;  // geometry readers resolve their content at placement
+    std::unique_ptr<Env> env;  // geometry readers: what their content resolves in at placement
 
     // Results.
     std::vector<CacheEntry> cache;

@@ -6,7 +6,8 @@
 #     for each family at scale 2, and for the extra-large one at the window's own scale of 1;
 #   - time from starting the program to its first drawn frame (from the frame trace that
 #     ORVAX_WINDOW_TRACE turns on), median of five starts;
-#   - resident memory (VmRSS) at the end of each run and its peak (VmHWM).
+#   - resident memory (VmRSS) at the end of each run and its peak (VmHWM);
+#   - the dashboard bench's yardstick before and after, when the bench is built beside ORVAX.
 # CPU time comes from the per-thread scheduler counters (/proc/PID/task/*/schedstat, nanoseconds
 # on the CPU), scaled to a minute; the window's start-up is not counted.
 #
@@ -52,6 +53,16 @@ measure() {
 
 stop_window() { kill "$window"; wait "$window" 2>/dev/null || true; }
 
+# The dashboard bench's yardstick (cairo's own PNG writer on the extra-large frame), taken before
+# and after the runs: this machine's speed drifts, so the figures are read beside it.
+bench=$(dirname "$orvax")/bench/dashboard/orvax_dashboard_bench
+yardstick() {
+  if [ ! -x "$bench" ]; then echo "(no $bench)"; return; fi
+  "$bench" --benchmark_filter='^BM_CairoWriteToPng/extraLarge$' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true 2> /dev/null | awk '/_median/ { print $2, $3 }'
+}
+before=$(yardstick)
+
 families=(small medium large)
 "$orvax" tree --family extraLarge > /dev/null 2>&1 && families+=(extraLarge)
 
@@ -92,3 +103,4 @@ for _ in 1 2 3 4 5; do
 done
 printf "time to first frame, medium, scale 2: %s ms (median of %s)\n" \
   "$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)" "$(printf '%s ' "${firsts[@]}")"
+echo "yardstick, cairo's PNG writer on the extra-large frame (median of 3): $before before the runs, $(yardstick) after"
